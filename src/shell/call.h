@@ -1,0 +1,36 @@
+// One command call as the shell hands it over: name, arguments, answer
+// channel, and who made it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/reply.h"
+
+namespace kovel::shell {
+
+using Bytes = std::vector<std::uint8_t>;
+using Payload = std::variant<nlohmann::json, Bytes>;
+
+struct Call {
+  std::string command;
+  Payload payload;
+  Reply reply;
+  std::optional<std::string> window_label;  // the window that holds the calling webview
+  std::string webview_label;
+};
+
+// Ends a call before its body runs (bad argument, missing state, no window);
+// the command layer turns it into the call's error text.
+class CallError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace kovel::shell

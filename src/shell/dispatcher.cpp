@@ -1,0 +1,43 @@
+#include "shell/dispatcher.h"
+
+#include <fmt/format.h>
+
+namespace kovel::shell {
+
+void Dispatcher::add(std::span<const CommandSpec> table) {
+  for (const CommandSpec& command : table) by_name_.try_emplace(command.name, &command);
+}
+
+bool Dispatcher::dispatch(Call&& call, const AppHandle& app) {
+  const auto found = by_name_.find(call.command);
+  if (found == by_name_.end()) return false;
+  const CommandSpec& command = *found->second;
+  if (command.runner == Runner::main_thread) {
+    run(command, call, app);
+    return true;
+  }
+  // A task the runtime drops unrun releases the call, whose reply then rejects.
+  runtime_.spawn([this, &command, call = std::move(call), app]() mutable { run(command, call, app); });
+  return true;
+}
+
+void Dispatcher::run(const CommandSpec& command, Call& call, const AppHandle& app) const {
+  CommandContext context(call, app, states_, runtime_);
+  Result<nlohmann::json> result = [&]() -> Result<nlohmann::json> {
+    try {
+      return command.handler(context);
+    } catch (const CallError& refusal) {
+      return error(refusal.what());
+    } catch (const std::exception& fault) {
+      return error(fmt::format("command {} failed: {}", call.command, fault.what()));
+    } catch (...) {
+      return error(fmt::format("command {} failed", call.command));
+    }
+  }();
+  if (result)
+    call.reply.resolve(std::move(result).value());
+  else
+    call.reply.reject(result.error());
+}
+
+}  // namespace kovel::shell

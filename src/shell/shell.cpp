@@ -1,0 +1,25 @@
+#include "shell/shell.h"
+
+#include <fmt/format.h>
+
+namespace kovel::shell {
+
+Shell::Shell(std::shared_ptr<Backend> backend, const config::AccessTable& access, RuntimeSize size)
+    : app_(std::move(backend)),
+      access_(access),
+      runtime_(size.task_threads, size.blocking_threads),
+      dispatcher_(states_, runtime_) {}
+
+void Shell::invoke(Call call, const config::CallOrigin& origin) {
+  // A webview outside every window matches no window pattern.
+  const std::string_view window = call.window_label ? std::string_view(*call.window_label) : std::string_view();
+  const auto admitted = access_.admit(call.command, window, call.webview_label, origin);
+  if (!admitted) {
+    call.reply.reject(admitted.error());
+    return;
+  }
+  if (dispatcher_.dispatch(std::move(call), app_)) return;
+  call.reply.reject(fmt::format("Command {} not found", call.command));
+}
+
+}  // namespace kovel::shell

@@ -1,0 +1,41 @@
+// The shell's core: admission, dispatch, managed states and the async
+// runtime, over whichever window backend runs the program.
+#pragma once
+
+#include <memory>
+
+#include "config/access_table.h"
+#include "shell/app_handle.h"
+#include "shell/async_runtime.h"
+#include "shell/dispatcher.h"
+#include "shell/state_registry.h"
+
+namespace kovel::shell {
+
+struct RuntimeSize {
+  std::size_t task_threads = 4;
+  std::size_t blocking_threads = 64;
+};
+
+class Shell {
+ public:
+  Shell(std::shared_ptr<Backend> backend, const config::AccessTable& access, RuntimeSize size = {});
+
+  StateRegistry& states() { return states_; }
+  Dispatcher& dispatcher() { return dispatcher_; }
+  AsyncRuntime& runtime() { return runtime_; }
+  const AppHandle& app() const { return app_; }
+
+  // Answers every call exactly once: refused by the access table, taken by
+  // a command, or "Command {} not found".
+  void invoke(Call call, const config::CallOrigin& origin);
+
+ private:
+  AppHandle app_;
+  const config::AccessTable& access_;
+  StateRegistry states_;
+  AsyncRuntime runtime_;
+  Dispatcher dispatcher_;
+};
+
+}  // namespace kovel::shell

@@ -1,0 +1,72 @@
+#include "util/base64.h"
+
+#include <array>
+
+namespace kovel::base64 {
+namespace {
+
+constexpr std::string_view alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+constexpr std::array<std::int8_t, 256> make_decode_table() {
+  std::array<std::int8_t, 256> table{};
+  table.fill(-1);
+  for (std::size_t i = 0; i < alphabet.size(); ++i) table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+  return table;
+}
+constexpr auto decode_table = make_decode_table();
+
+}  // namespace
+
+std::string encode(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const std::uint32_t n = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
+    out += alphabet[n >> 18 & 63];
+    out += alphabet[n >> 12 & 63];
+    out += alphabet[n >> 6 & 63];
+    out += alphabet[n & 63];
+  }
+  const std::size_t rest = bytes.size() - i;
+  if (rest == 0) return out;
+  std::uint32_t n = bytes[i] << 16;
+  if (rest == 2) n |= bytes[i + 1] << 8;
+  out += alphabet[n >> 18 & 63];
+  out += alphabet[n >> 12 & 63];
+  out += rest == 2 ? alphabet[n >> 6 & 63] : '=';
+  out += '=';
+  return out;
+}
+
+std::string encode(std::string_view bytes) {
+  return encode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+std::optional<std::vector<std::uint8_t>> decode(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::size_t padding = 0;
+  if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
+  std::vector<std::uint8_t> out;
+  out.reserve(text.size() / 4 * 3);
+  for (std::size_t i = 0; i < text.size(); i += 4) {
+    const bool last = i + 4 == text.size();
+    const std::size_t digits = last ? 4 - padding : 4;
+    std::uint32_t n = 0;
+    for (std::size_t j = 0; j < 4; ++j) {
+      int value = 0;
+      if (j < digits) {
+        value = decode_table[static_cast<unsigned char>(text[i + j])];
+        if (value < 0) return std::nullopt;
+      }
+      n = n << 6 | static_cast<std::uint32_t>(value);
+    }
+    out.push_back(static_cast<std::uint8_t>(n >> 16));
+    if (digits > 2) out.push_back(static_cast<std::uint8_t>(n >> 8));
+    if (digits > 3) out.push_back(static_cast<std::uint8_t>(n));
+  }
+  return out;
+}
+
+}  // namespace kovel::base64
