@@ -54,19 +54,26 @@ std::string not_allowed_text(std::string_view command) {
   return fmt::format("Command {} not allowed by ACL", command);
 }
 
-Result<std::vector<const GrantEntry*>> AccessTable::admit(std::string_view command, std::string_view window_label,
-                                                          std::string_view webview_label,
-                                                          const CallOrigin& call) const {
+std::vector<const GrantEntry*> CoveringEntries::list() const {
+  std::vector<const GrantEntry*> covering;
+  for (std::size_t i = 0; i < entries_->size(); ++i)
+    if (mask_ >> i & 1) covering.push_back(&(*entries_)[i]);
+  return covering;
+}
+
+Result<CoveringEntries> AccessTable::admit(std::string_view command, std::string_view window_label,
+                                           std::string_view webview_label, const CallOrigin& call) const {
   if (const auto denials = denied.find(command); denials != denied.end())
     for (const GrantEntry& entry : denials->second)
       if (entry.origin.covers(call)) return error(not_allowed_text(command));
   const auto grants = allowed.find(command);
   if (grants == allowed.end()) return error(not_allowed_text(command));
-  std::vector<const GrantEntry*> covering;
-  for (const GrantEntry& entry : grants->second)
-    if (entry.covers(window_label, webview_label, call)) covering.push_back(&entry);
-  if (covering.empty()) return error(not_allowed_text(command));
-  return covering;
+  const std::vector<GrantEntry>& entries = grants->second;
+  std::uint64_t covering = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].covers(window_label, webview_label, call)) covering |= std::uint64_t{1} << i;
+  if (covering == 0) return error(not_allowed_text(command));
+  return CoveringEntries(entries, covering);
 }
 
 }  // namespace kovel::config

@@ -51,6 +51,23 @@ struct GrantEntry {
 
 using GrantMap = std::map<std::string, std::vector<GrantEntry>, std::less<>>;
 
+// The entries of one command that admit a call, in table order. Held as a
+// mask over the command's entries, so that admitting allocates nothing.
+class CoveringEntries {
+ public:
+  static constexpr std::size_t max_entries = 64;
+
+  CoveringEntries(const std::vector<GrantEntry>& entries, std::uint64_t mask) : entries_(&entries), mask_(mask) {}
+
+  bool empty() const { return mask_ == 0; }
+  std::size_t size() const { return static_cast<std::size_t>(__builtin_popcountll(mask_)); }
+  std::vector<const GrantEntry*> list() const;
+
+ private:
+  const std::vector<GrantEntry>* entries_;
+  std::uint64_t mask_;
+};
+
 struct AccessTable {
   GrantMap allowed;
   GrantMap denied;
@@ -59,9 +76,9 @@ struct AccessTable {
   ManifestTable manifests;
   bool own_manifest = false;
 
-  // The entries that admit the call, in table order, or the refusal text.
-  Result<std::vector<const GrantEntry*>> admit(std::string_view command, std::string_view window_label,
-                                               std::string_view webview_label, const CallOrigin& origin) const;
+  // The entries that admit the call, or the refusal text.
+  Result<CoveringEntries> admit(std::string_view command, std::string_view window_label,
+                                std::string_view webview_label, const CallOrigin& origin) const;
 };
 
 struct Capability {

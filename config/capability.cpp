@@ -97,6 +97,7 @@ Result<AccessTable> resolve_capability(const Capability& capability, ManifestTab
   }
   auto entries = grant_entries(capability);
   if (!entries) return error(entries.error());
+  if (entries->size() > CoveringEntries::max_entries) return error("the capability names too many origins");
 
   AccessTable table;
   for (const ResolvedCommand& command : commands) table.allowed.try_emplace(grant_key(command), *entries);

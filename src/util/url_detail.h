@@ -29,7 +29,6 @@ std::string percent_decode(std::string_view text);
 // newlines, and replaces ill-formed UTF-8 by U+FFFD. Returns `input` itself
 // when nothing changes, else a view of `storage`.
 std::string_view clean_input(std::string_view input, std::string& storage);
-bool is_valid_utf8(std::string_view text);
 
 // The host parser: the serialized host ("[v6]" for IPv6), or a failure.
 Result<std::string> parse_host(std::string_view input, bool is_opaque);

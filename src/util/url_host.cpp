@@ -5,6 +5,7 @@
 #include <array>
 
 #include "util/url_detail.h"
+#include "util/utf8.h"
 
 namespace kovel::url::detail {
 namespace {
@@ -134,7 +135,7 @@ Result<std::string> domain_to_ascii(std::string_view domain) {
     out.resize(domain.size());
     for (std::size_t i = 0; i < domain.size(); ++i) out[i] = ascii_lower(domain[i]);
   } else {
-    if (!is_valid_utf8(domain)) return error("invalid domain");
+    if (!utf8::is_valid(domain)) return error("invalid domain");
     out.reserve(domain.size());
     std::size_t label_start = 0;
     for (std::size_t i = 0; i <= domain.size();) {

@@ -1,6 +1,8 @@
 // Compiling a URL pattern from its components, and testing addresses.
 #include "util/url_pattern.h"
 
+#include <charconv>
+
 #include "util/url_detail.h"
 
 namespace kovel::url {
@@ -38,6 +40,7 @@ Result<UrlPattern> UrlPattern::compile(const PatternInit& init) {
                    "\": " + component.error());
     }
     pattern.components_[i] = std::move(*component);
+    if (!pattern.components_[i].matches_everything()) pattern.checked_.push_back(static_cast<Kind>(i));
     if (static_cast<Kind>(i) == Kind::protocol) {
       special_scheme = pattern.components_[i].matches_a_special_scheme();
     }
@@ -46,13 +49,27 @@ Result<UrlPattern> UrlPattern::compile(const PatternInit& init) {
 }
 
 bool UrlPattern::test(const Url& url) const {
-  auto matches = [this](Kind kind, std::string_view text) { return components_[slot(kind)].matches(text); };
-  auto open = [this](Kind kind) { return components_[slot(kind)].matches_everything(); };
-  return matches(Kind::protocol, url.scheme()) && matches(Kind::hostname, url.hostname()) &&
-         (open(Kind::port) || matches(Kind::port, url.port())) &&
-         matches(Kind::username, url.username()) && matches(Kind::password, url.password()) &&
-         matches(Kind::pathname, url.pathname()) && matches(Kind::search, url.query()) &&
-         matches(Kind::hash, url.fragment());
+  char port_digits[8];
+  for (const Kind kind : checked_) {
+    std::string_view text;
+    switch (kind) {
+      case Kind::protocol: text = url.scheme(); break;
+      case Kind::username: text = url.username(); break;
+      case Kind::password: text = url.password(); break;
+      case Kind::hostname: text = url.hostname(); break;
+      case Kind::port:
+        if (const auto port = url.port_number()) {
+          const auto end = std::to_chars(port_digits, port_digits + sizeof port_digits, *port).ptr;
+          text = std::string_view(port_digits, static_cast<std::size_t>(end - port_digits));
+        }
+        break;
+      case Kind::pathname: text = url.pathname(); break;
+      case Kind::search: text = url.query(); break;
+      case Kind::hash: text = url.fragment(); break;
+    }
+    if (!components_[slot(kind)].matches(text)) return false;
+  }
+  return true;
 }
 
 bool UrlPattern::test(std::string_view address) const {

@@ -67,6 +67,7 @@ class UrlPattern {
   UrlPattern() = default;
 
   std::array<detail::PatternComponent, 8> components_;  // in PatternComponentKind order
+  std::vector<detail::PatternComponentKind> checked_;    // the components that can fail, in that order
 };
 
 }  // namespace kovel::url

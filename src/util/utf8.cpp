@@ -1,15 +1,7 @@
 #include "util/utf8.h"
 
 namespace kovel::utf8 {
-namespace {
-
-struct Sequence {
-  std::size_t bytes;  // for an ill-formed one: its maximal subpart, at least 1
-  bool well_formed;
-};
-
-// Reads the sequence at the start of a non-empty text (Unicode table 3-7).
-Sequence scan(std::string_view text) {
+Sequence read_sequence(std::string_view text) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(0);
   if (lead < 0x80) return {1, true};
@@ -36,11 +28,9 @@ Sequence scan(std::string_view text) {
   return {length, true};
 }
 
-}  // namespace
-
 bool is_valid(std::string_view text) {
   while (!text.empty()) {
-    const Sequence sequence = scan(text);
+    const Sequence sequence = read_sequence(text);
     if (!sequence.well_formed) return false;
     text.remove_prefix(sequence.bytes);
   }
@@ -51,7 +41,7 @@ std::string replace_invalid(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
-    const Sequence sequence = scan(text);
+    const Sequence sequence = read_sequence(text);
     if (sequence.well_formed)
       out.append(text.substr(0, sequence.bytes));
     else

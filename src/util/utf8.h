@@ -6,6 +6,14 @@
 
 namespace kovel::utf8 {
 
+struct Sequence {
+  std::size_t bytes;  // for an ill-formed one: its maximal subpart, at least 1
+  bool well_formed;
+};
+
+// The sequence at the start of a non-empty text (Unicode table 3-7).
+Sequence read_sequence(std::string_view text);
+
 bool is_valid(std::string_view text);
 
 // Every ill-formed sequence becomes U+FFFD, as the WHATWG decoder does.

@@ -13,7 +13,7 @@ const AccessTable& table() {
   return built;
 }
 
-Result<std::vector<const GrantEntry*>> admit(std::string_view command, std::string_view window,
+Result<CoveringEntries> admit(std::string_view command, std::string_view window,
                                              std::string_view page) {
   auto address = url::parse(page);
   EXPECT_TRUE(address) << page;
@@ -97,7 +97,7 @@ TEST(Admission, MatchesCommandNamesExactly) {
 TEST(Admission, ListsTheCoveringEntriesInTableOrder) {
   const auto origin_texts = [](std::string_view page) {
     std::vector<std::string> texts;
-    for (const GrantEntry* entry : admit("tts_speak", "main", page).value())
+    for (const GrantEntry* entry : admit("tts_speak", "main", page).value().list())
       texts.push_back(entry->origin.is_local() ? "local" : entry->origin.pattern_text());
     return texts;
   };

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "config/default_icon.h"
-#include "url_node_oracle.h"
+#include "support/node_oracle.h"
 
 namespace kovel::config {
 namespace {
 
-using test::read_text;
-using test::shell_quote;
+using testing::read_text;
+using testing::shell_quote;
 
 const std::filesystem::path source_assets = std::filesystem::path(KOVEL_SOURCE_DIR) / "assets";
 const std::filesystem::path built_assets = KOVEL_ASSETS_BUILD_DIR;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "url_node_oracle.h"
+#include "support/node_oracle.h"
 #include "util/url_pattern.h"
 
 namespace kovel::url {
@@ -93,7 +93,7 @@ TEST(UrlPatternDifferential, CapabilityPatternsMatchLikeThePolyfill) {
       request["tests"].push_back({{"init", to_json(init)}, {"url", address}});
     }
   }
-  auto answer = test::run_node_oracle("url_pattern_oracle.mjs", request);
+  auto answer = testing::run_node_oracle("url_pattern_oracle.mjs", request);
   ASSERT_TRUE(answer.ok()) << answer.error();
   ASSERT_EQ((*answer)["tests"].size(), patterns.size() * addresses.size());
 
@@ -118,7 +118,7 @@ TEST(UrlPatternDifferential, ConstructorStringsSplitLikeThePolyfill) {
     "*://web.kovel.ir", "https://*.kovel.ir:*", "mailto:*", "https://web.kovel.ir/a\\?b",
     "https:/web.kovel.ir", "https:web.kovel.ir", "https://*.kovel.ir/*?*#*", "wss://:sub.kovel.ir/socket",
   };
-  auto answer = test::run_node_oracle("url_pattern_oracle.mjs", {{"tests", json::array()}, {"texts", texts}});
+  auto answer = testing::run_node_oracle("url_pattern_oracle.mjs", {{"tests", json::array()}, {"texts", texts}});
   ASSERT_TRUE(answer.ok()) << answer.error();
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const json& reference = (*answer)["texts"][i];

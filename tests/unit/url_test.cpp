@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "url_node_oracle.h"
+#include "support/node_oracle.h"
 #include "util/url.h"
 
 namespace kovel::url {
@@ -120,7 +120,7 @@ TEST(UrlDifferential, MatchesNodeOnTheCorpus) {
     if (c.base) entry["base"] = *c.base;
     request.push_back(entry);
   }
-  auto answers = test::run_node_oracle("url_oracle.mjs", request);
+  auto answers = testing::run_node_oracle("url_oracle.mjs", request);
   ASSERT_TRUE(answers.ok()) << answers.error();
   ASSERT_EQ(answers->size(), cases.size());
 

@@ -15,7 +15,7 @@
 
 #include "util/result.h"
 
-namespace kovel::test {
+namespace kovel::testing {
 
 inline std::string shell_quote(const std::string& text) {
   std::string out = "'";
@@ -64,4 +64,4 @@ inline Result<nlohmann::json> run_node_oracle(const std::string& script,
   return parsed;
 }
 
-}  // namespace kovel::test
+}  // namespace kovel::testing
