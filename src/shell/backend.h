@@ -1,7 +1,10 @@
 // What the shell needs of a window system. The GTK backend implements it for
-// the program; tests use an in-process one. Labels name windows.
+// the program; tests use an in-process one. Labels name windows; every
+// operation may be called from any thread.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,36 +15,79 @@
 
 namespace kovel::shell {
 
+struct LogicalSize {
+  double width;
+  double height;
+};
+
 struct WindowSpec {
   std::string label;
   std::string address;  // a web address, or a local page address
   std::string title;
-  double width = 800;
-  double height = 600;
+  LogicalSize inner_size{800, 600};
+  std::optional<LogicalSize> min_inner_size;
   bool visible = true;
   bool maximized = false;
   bool centered = false;
-  std::string initialization_script;  // runs in every page of the window before the page's own scripts
+  bool resizable = true;
+  bool decorated = true;
+  bool always_on_top = false;
+  bool skip_taskbar = false;
+  bool focused = false;  // ask for the input focus at creation
+  bool black_background = false;
+  // Runs in the main frame of every page the window loads, before the page's
+  // own scripts (after the shell's own bridge script).
+  std::string initialization_script;
 };
+
+enum class WindowOp {
+  show,
+  hide,
+  focus,
+  close,
+  maximize,
+  unmaximize,
+  minimize,
+  enter_fullscreen,
+  leave_fullscreen,
+  center,
+  keep_above,
+  stop_keeping_above,
+  decorate,
+  undecorate,
+};
+
+enum class WindowEvent { focus_gained, focus_lost };
 
 class Backend {
  public:
   virtual ~Backend() = default;
 
-  // Window operations; called on the main thread.
+  // Builds the window on the main thread; from another thread it waits for
+  // the main thread's answer. Fails when the label is taken.
   virtual Result<void> create_window(const WindowSpec& spec) = 0;
   virtual bool has_window(std::string_view label) const = 0;
+
+  // Requests: from the main thread they act at once; from another thread they
+  // are posted to it, in order, and fail only when they cannot be delivered
+  // (no such window, or the event loop is gone).
+  virtual Result<void> window_op(std::string_view label, WindowOp op) = 0;
+  virtual Result<void> set_inner_size(std::string_view label, LogicalSize size) = 0;
   virtual Result<void> navigate(std::string_view label, std::string_view address) = 0;
+  // Shows a page made of text, as the offline page is.
+  virtual Result<void> show_html(std::string_view label, std::string_view html) = 0;
   virtual Result<void> evaluate_script(std::string_view label, std::string_view script) = 0;
-  virtual Result<void> show(std::string_view label) = 0;
-  virtual Result<void> hide(std::string_view label) = 0;
-  virtual Result<void> focus(std::string_view label) = 0;
-  virtual Result<void> set_size(std::string_view label, double width, double height) = 0;
-  virtual Result<void> close(std::string_view label) = 0;
   virtual Result<void> clear_browsing_data(std::string_view label) = 0;
 
-  // Safe from any thread.
+  // The address the window's webview shows now.
   virtual Result<std::string> current_address(std::string_view label) const = 0;
+
+  // Handlers run on the main thread. A failed load reports a web error status
+  // (14: the load was cancelled because another took its place).
+  virtual void on_window_event(std::string_view label, std::function<void(WindowEvent)> handler) = 0;
+  virtual void on_load_failed(std::string_view label, std::function<void(int web_error_status)> handler) = 0;
+
+  // Delivers the event to the listeners of that name in every page of every window.
   virtual Result<void> emit_to_all_pages(std::string_view event, const nlohmann::json& payload) = 0;
   virtual void run_on_main_thread(Task task) = 0;
   // Ends the event loop with the code; false when the loop is already gone.

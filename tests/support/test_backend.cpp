@@ -1,18 +1,57 @@
 #include "support/test_backend.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace kovel::testing {
+namespace {
 
-Result<void> TestBackend::require(std::string_view label) const {
-  if (windows_.contains(label)) return {};
-  return error(fmt::format("no window labelled {}", label));
+std::string_view op_name(shell::WindowOp op) {
+  using shell::WindowOp;
+  switch (op) {
+    case WindowOp::show: return "show";
+    case WindowOp::hide: return "hide";
+    case WindowOp::focus: return "focus";
+    case WindowOp::close: return "close";
+    case WindowOp::maximize: return "maximize";
+    case WindowOp::unmaximize: return "unmaximize";
+    case WindowOp::minimize: return "minimize";
+    case WindowOp::enter_fullscreen: return "enter_fullscreen";
+    case WindowOp::leave_fullscreen: return "leave_fullscreen";
+    case WindowOp::center: return "center";
+    case WindowOp::keep_above: return "keep_above";
+    case WindowOp::stop_keeping_above: return "stop_keeping_above";
+    case WindowOp::decorate: return "decorate";
+    case WindowOp::undecorate: return "undecorate";
+  }
+  return "?";
+}
+
+}  // namespace
+
+TestWindow* TestBackend::find(std::string_view label) {
+  const auto found = windows_.find(label);
+  return found == windows_.end() ? nullptr : &found->second;
+}
+
+Result<void> TestBackend::record(std::string_view label, std::string_view request) {
+  if (!find(label) || std::find(failing_.begin(), failing_.end(), label) != failing_.end())
+    return error(fmt::format("no window labelled {}", label));
+  requests_.push_back(fmt::format("{} {}", label, request));
+  return {};
 }
 
 Result<void> TestBackend::create_window(const shell::WindowSpec& spec) {
   std::lock_guard hold(mutex_);
-  if (windows_.contains(spec.label)) return error(fmt::format("a window labelled {} exists", spec.label));
-  windows_.emplace(spec.label, spec);
+  if (find(spec.label)) return error(fmt::format("a window labelled {} exists", spec.label));
+  TestWindow window{spec};
+  window.visible = spec.visible;
+  window.maximized = spec.maximized;
+  window.focused = spec.focused;
+  window.above = spec.always_on_top;
+  window.decorated = spec.decorated;
+  windows_.emplace(spec.label, std::move(window));
   return {};
 }
 
@@ -21,63 +60,91 @@ bool TestBackend::has_window(std::string_view label) const {
   return windows_.contains(label);
 }
 
+Result<void> TestBackend::window_op(std::string_view label, shell::WindowOp op) {
+  std::lock_guard hold(mutex_);
+  auto recorded = record(label, op_name(op));
+  if (!recorded) return recorded;
+  TestWindow& window = *find(label);
+  using shell::WindowOp;
+  switch (op) {
+    case WindowOp::show: window.visible = true; break;
+    case WindowOp::hide: window.visible = false; break;
+    case WindowOp::focus: window.focused = true; break;
+    case WindowOp::close: windows_.erase(windows_.find(label)); break;
+    case WindowOp::maximize: window.maximized = true; break;
+    case WindowOp::unmaximize: window.maximized = false; break;
+    case WindowOp::minimize: window.minimized = true; break;
+    case WindowOp::enter_fullscreen: window.fullscreen = true; break;
+    case WindowOp::leave_fullscreen: window.fullscreen = false; break;
+    case WindowOp::center: break;
+    case WindowOp::keep_above: window.above = true; break;
+    case WindowOp::stop_keeping_above: window.above = false; break;
+    case WindowOp::decorate: window.decorated = true; break;
+    case WindowOp::undecorate: window.decorated = false; break;
+  }
+  return {};
+}
+
+Result<void> TestBackend::set_inner_size(std::string_view label, shell::LogicalSize size) {
+  std::lock_guard hold(mutex_);
+  auto recorded = record(label, fmt::format("size {}x{}", size.width, size.height));
+  if (recorded) find(label)->spec.inner_size = size;
+  return recorded;
+}
+
 Result<void> TestBackend::navigate(std::string_view label, std::string_view address) {
   std::lock_guard hold(mutex_);
-  if (auto found = require(label); !found) return found;
-  windows_.find(label)->second.address = address;
-  return {};
+  auto recorded = record(label, fmt::format("navigate {}", address));
+  if (recorded) find(label)->spec.address = address;
+  return recorded;
+}
+
+Result<void> TestBackend::show_html(std::string_view label, std::string_view html) {
+  std::lock_guard hold(mutex_);
+  auto recorded = record(label, "show_html");
+  if (recorded) find(label)->html = html;
+  return recorded;
 }
 
 Result<void> TestBackend::evaluate_script(std::string_view label, std::string_view) {
   std::lock_guard hold(mutex_);
-  return require(label);
-}
-
-Result<void> TestBackend::show(std::string_view label) {
-  std::lock_guard hold(mutex_);
-  if (auto found = require(label); !found) return found;
-  windows_.find(label)->second.visible = true;
-  return {};
-}
-
-Result<void> TestBackend::hide(std::string_view label) {
-  std::lock_guard hold(mutex_);
-  if (auto found = require(label); !found) return found;
-  windows_.find(label)->second.visible = false;
-  return {};
-}
-
-Result<void> TestBackend::focus(std::string_view label) {
-  std::lock_guard hold(mutex_);
-  return require(label);
-}
-
-Result<void> TestBackend::set_size(std::string_view label, double width, double height) {
-  std::lock_guard hold(mutex_);
-  if (auto found = require(label); !found) return found;
-  auto& window = windows_.find(label)->second;
-  window.width = width;
-  window.height = height;
-  return {};
-}
-
-Result<void> TestBackend::close(std::string_view label) {
-  std::lock_guard hold(mutex_);
-  if (auto found = require(label); !found) return found;
-  windows_.erase(windows_.find(label));
-  return {};
+  return record(label, "evaluate_script");
 }
 
 Result<void> TestBackend::clear_browsing_data(std::string_view label) {
   std::lock_guard hold(mutex_);
-  return require(label);
+  return record(label, "clear_browsing_data");
 }
 
 Result<std::string> TestBackend::current_address(std::string_view label) const {
   std::lock_guard hold(mutex_);
   const auto found = windows_.find(label);
   if (found == windows_.end()) return error(fmt::format("no window labelled {}", label));
-  return found->second.address;
+  return found->second.spec.address;
+}
+
+void TestBackend::on_window_event(std::string_view label, std::function<void(shell::WindowEvent)> handler) {
+  std::lock_guard hold(mutex_);
+  if (TestWindow* window = find(label)) window->on_event = std::move(handler);
+}
+
+void TestBackend::on_load_failed(std::string_view label, std::function<void(int)> handler) {
+  std::lock_guard hold(mutex_);
+  if (TestWindow* window = find(label)) window->on_load_failed = std::move(handler);
+}
+
+void TestBackend::fail_load(std::string_view label, int web_error_status) {
+  std::function<void(int)> handler;
+  {
+    std::lock_guard hold(mutex_);
+    if (TestWindow* window = find(label)) handler = window->on_load_failed;
+  }
+  if (handler) handler(web_error_status);
+}
+
+void TestBackend::fail_requests(std::string_view label) {
+  std::lock_guard hold(mutex_);
+  failing_.emplace_back(label);
 }
 
 Result<void> TestBackend::emit_to_all_pages(std::string_view event, const nlohmann::json& payload) {
@@ -106,6 +173,11 @@ void TestBackend::run_posted() {
   for (shell::Task& task : tasks) task();
 }
 
+std::vector<std::string> TestBackend::requests() const {
+  std::lock_guard hold(mutex_);
+  return requests_;
+}
+
 std::vector<EmittedEvent> TestBackend::events() const {
   std::lock_guard hold(mutex_);
   return events_;
@@ -116,7 +188,7 @@ std::optional<int> TestBackend::exit_code() const {
   return exit_code_;
 }
 
-std::optional<shell::WindowSpec> TestBackend::window(std::string_view label) const {
+std::optional<TestWindow> TestBackend::window(std::string_view label) const {
   std::lock_guard hold(mutex_);
   const auto found = windows_.find(label);
   if (found == windows_.end()) return std::nullopt;

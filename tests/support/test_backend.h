@@ -1,5 +1,6 @@
-// An in-process window backend: windows are records, the "main thread" is
-// whoever calls run_posted(). Lets dispatch and admission run without a display.
+// An in-process window backend: windows are records, requests are logged, and
+// the "main thread" is whoever calls run_posted(). Lets commands, dispatch and
+// admission run without a display.
 #pragma once
 
 #include <map>
@@ -16,34 +17,57 @@ struct EmittedEvent {
   nlohmann::json payload;
 };
 
+struct TestWindow {
+  shell::WindowSpec spec;
+  bool visible = false;
+  bool maximized = false;
+  bool fullscreen = false;
+  bool minimized = false;
+  bool focused = false;
+  bool above = false;
+  bool decorated = true;
+  std::string html;  // the last page shown from text
+  std::function<void(shell::WindowEvent)> on_event;
+  std::function<void(int)> on_load_failed;
+};
+
 class TestBackend final : public shell::Backend {
  public:
   Result<void> create_window(const shell::WindowSpec& spec) override;
   bool has_window(std::string_view label) const override;
+  Result<void> window_op(std::string_view label, shell::WindowOp op) override;
+  Result<void> set_inner_size(std::string_view label, shell::LogicalSize size) override;
   Result<void> navigate(std::string_view label, std::string_view address) override;
+  Result<void> show_html(std::string_view label, std::string_view html) override;
   Result<void> evaluate_script(std::string_view label, std::string_view script) override;
-  Result<void> show(std::string_view label) override;
-  Result<void> hide(std::string_view label) override;
-  Result<void> focus(std::string_view label) override;
-  Result<void> set_size(std::string_view label, double width, double height) override;
-  Result<void> close(std::string_view label) override;
   Result<void> clear_browsing_data(std::string_view label) override;
   Result<std::string> current_address(std::string_view label) const override;
+  void on_window_event(std::string_view label, std::function<void(shell::WindowEvent)> handler) override;
+  void on_load_failed(std::string_view label, std::function<void(int)> handler) override;
   Result<void> emit_to_all_pages(std::string_view event, const nlohmann::json& payload) override;
   void run_on_main_thread(shell::Task task) override;
   bool request_exit(int code) override;
 
   // Runs the tasks posted to the main thread so far.
   void run_posted();
+  // "label op" for every request that reached a window, in order.
+  std::vector<std::string> requests() const;
   std::vector<EmittedEvent> events() const;
   std::optional<int> exit_code() const;
-  std::optional<shell::WindowSpec> window(std::string_view label) const;
+  std::optional<TestWindow> window(std::string_view label) const;
+  // Makes every later request on the label fail, as a gone window's would.
+  void fail_requests(std::string_view label);
+  // Reports a failed load of the window's page, as the web engine would.
+  void fail_load(std::string_view label, int web_error_status);
 
  private:
-  Result<void> require(std::string_view label) const;
+  TestWindow* find(std::string_view label);
+  Result<void> record(std::string_view label, std::string_view request);
 
   mutable std::mutex mutex_;
-  std::map<std::string, shell::WindowSpec, std::less<>> windows_;
+  std::map<std::string, TestWindow, std::less<>> windows_;
+  std::vector<std::string> failing_;
+  std::vector<std::string> requests_;
   std::vector<EmittedEvent> events_;
   std::vector<shell::Task> posted_;
   std::optional<int> exit_code_;
