@@ -20,3 +20,7 @@ kovel_add_test(shell_test
 kovel_add_test(platform_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/unit/ui_language_test.cpp
   LIBS kovel_main)
+kovel_add_test(app_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/unit/window_commands_test.cpp ${CMAKE_CURRENT_LIST_DIR}/unit/startup_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/unit/command_tables_test.cpp
+  LIBS kovel_test_support kovel_main)

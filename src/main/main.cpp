@@ -1,22 +1,56 @@
-// The program's entry point. The windows come with the GTK backend; until
-// then the program builds its configuration and says what it would open.
+// The program's entry point: the configuration, the command-line modes, the
+// environment and the start address, then the shell and its event loop.
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
 
 #include <fmt/format.h>
 
-#include "config/access_table.h"
 #include "config/start_address.h"
+#include "main/commands.h"
 #include "main/display_name.h"
+#include "main/setup.h"
+#include "main/startup.h"
+#include "shell/gtk/gtk_app.h"
+#include "shell/shell.h"
 
-int main(int argc, char** argv) {
-  const auto access = kovel::config::build_access_table();
-  if (!access) {
-    fmt::print(stderr, "configuration: {}\n", access.error());
+namespace {
+
+using namespace kovel;
+
+int application_main(int argc, char** argv) {
+  auto context = app::build_context_on_startup_thread();
+  if (!context) {
+    fmt::print(stderr, "the generated application context failed during creation: {}\n", context.error());
     return 101;
   }
-  const std::string start = kovel::config::deep_link_start_address(
-      argc > 1 ? std::optional<std::string_view>(argv[1]) : std::nullopt);
-  fmt::print(stderr, "{}: the window layer is not built yet; the main window would open {}\n",
-             kovel::app::display_name(), start);
-  return 0;
+
+  // The shared sign-in's command-line modes answer here, before any display is needed.
+
+  if (auto prepared = app::prepare_webkit_environment(); !prepared) {
+    fmt::print(stderr, "{}\n", prepared.error());
+    std::abort();
+  }
+  const app::SetupCaptures captures{
+      app::display_name(),
+      config::deep_link_start_address(argc > 1 ? std::optional<std::string_view>(argv[1]) : std::nullopt)};
+
+  std::unique_ptr<shell::Shell> shell;
+  const shell::gtk::GtkShellOptions options{
+      std::string(context->configuration.identifier),
+      *context,
+      [&](const std::shared_ptr<shell::gtk::GtkBackend>& backend) {
+        shell = std::make_unique<shell::Shell>(backend, context->access);
+        for (const auto table : app::program_commands()) shell->dispatcher().add(table);
+        backend->set_invoke_handler(
+            [&shell](shell::Call call, const config::CallOrigin& origin) { shell->invoke(std::move(call), origin); });
+      },
+      [&]() -> Result<void> { return app::setup_hook(*shell, captures); },
+  };
+  return shell::gtk::run_gtk_shell(options);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return application_main(argc, argv); }

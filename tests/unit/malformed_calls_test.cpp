@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "main/commands.h"
 #include "shell/payload.h"
 #include "shell/shell.h"
 #include "support/answers.h"
@@ -19,7 +20,7 @@ struct Tally {
 };
 
 // One command for each argument reader and runner, so that every way a
-// handler reads its call is exercised.
+// handler reads its call is exercised, beside the program's own commands.
 const CommandSpec readers[] = {
     {"p_text", Runner::main_thread,
      [](CommandContext& c) -> Result<json> {
@@ -50,17 +51,26 @@ const CommandSpec readers[] = {
     {"p_none", Runner::main_thread, [](CommandContext&) -> Result<json> { return json(nullptr); }},
 };
 
+// The program's own grants, and the probe commands granted the same way.
 config::AccessTable probe_access() {
-  config::PermissionManifest own;
-  config::Capability capability{{"main"}, {}, true, {}, {}};
+  config::PermissionManifest own = config::own_permission_manifest();
+  config::Capability capability = config::shell_capability();
   for (const CommandSpec& command : readers) {
     const std::string identifier = "allow-" + config::identifier_part(command.name);
     own.permissions[identifier] = {identifier, {std::string(command.name)}, {}, {}, {}, {}, {}, {}};
     capability.permissions.push_back(identifier);
   }
-  config::ManifestTable manifests;
+  config::ManifestTable manifests = config::builtin_manifests();
   manifests.emplace(config::own_manifest_key, std::move(own));
   return std::move(config::resolve_capability(capability, std::move(manifests))).value();
+}
+
+std::vector<std::string_view> every_command_name() {
+  std::vector<std::string_view> names;
+  for (const CommandSpec& command : readers) names.push_back(command.name);
+  for (const auto table : app::program_commands())
+    for (const CommandSpec& command : table) names.push_back(command.name);
+  return names;
 }
 
 class Malformed {
@@ -99,7 +109,8 @@ class Malformed {
   }
 
   std::string name() {
-    std::string chosen(readers[below(static_cast<int>(std::size(readers)))].name);
+    static const std::vector<std::string_view> names = every_command_name();
+    std::string chosen(names[static_cast<std::size_t>(below(static_cast<int>(names.size())))]);
     switch (below(6)) {
       case 0: return chosen + " ";
       case 1: chosen[0] = 'P'; return chosen;
@@ -134,11 +145,16 @@ class Malformed {
 TEST(MalformedCalls, AreEachAnsweredExactlyOnce) {
   const config::AccessTable access = probe_access();
   auto backend = std::make_shared<testing::TestBackend>();
+  ASSERT_TRUE(backend->create_window({.label = "main", .address = "https://web.kovel.ir/app/media-video"}));
+  // No outside program can be found, so no malformed call starts one.
+  const std::string saved_path = getenv("PATH");
+  setenv("PATH", "/nonexistent", 1);
   testing::Answers answers;
   std::size_t sent = 0;
   {
     Shell shell(backend, access);
     shell.dispatcher().add(readers);
+    for (const auto table : app::program_commands()) shell.dispatcher().add(table);
     shell.states().manage(std::make_shared<Guarded<Tally>>());
     const auto origin = config::call_origin_of(url::parse("kovel-local://localhost/index.html").value());
     const std::uint32_t seed = std::random_device()();
@@ -162,6 +178,7 @@ TEST(MalformedCalls, AreEachAnsweredExactlyOnce) {
     }
     ASSERT_TRUE(answers.wait_for(sent));
   }
+  setenv("PATH", saved_path.c_str(), 1);
   EXPECT_EQ(answers.total(), sent);
   for (std::size_t i = 0; i < sent; ++i) ASSERT_EQ(answers.times_answered(std::to_string(i)), 1u) << i;
 }

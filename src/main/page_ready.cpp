@@ -1,0 +1,55 @@
+#include "main/page_ready.h"
+
+#include <atomic>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "shell/own_page.h"
+
+namespace kovel::app {
+namespace {
+
+std::atomic<bool> page_ready{false};
+
+Result<nlohmann::json> app_ready(shell::CommandContext& context) {
+  const std::string& label = context.window_label();
+  if (!shell::own_page_check(context.app().backend(), label)) return error("ready: not the application's own page");
+  page_ready.exchange(true);
+  return nlohmann::json(nullptr);
+}
+
+Result<nlohmann::json> gate_open(shell::CommandContext& context) {
+  const std::string& label = context.window_label();
+  shell::Backend& backend = context.app().backend();
+  if (!shell::own_page_check(backend, label)) return error("gate: not the application's own page");
+  if (auto shown = backend.window_op(label, shell::WindowOp::show); !shown) return error(shown.error());
+  return nlohmann::json(nullptr);
+}
+
+const shell::CommandSpec commands[] = {
+    {"kovel_app_ready", shell::Runner::main_thread, app_ready},
+    {"kovel_gate_open", shell::Runner::main_thread, gate_open},
+    {"kovel_gate_show", shell::Runner::main_thread, gate_open},
+};
+
+}  // namespace
+
+std::span<const shell::CommandSpec> page_ready_commands() { return commands; }
+
+bool page_is_ready() { return page_ready.load(); }
+
+void splash_closer(shell::AppHandle app, SplashTiming timing) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  std::this_thread::sleep_for(timing.minimum);
+  while (!page_ready.load() && Clock::now() - start < timing.maximum) std::this_thread::sleep_for(timing.poll);
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  fmt::print(stderr, "splash: closed after {} ms ({})\n", elapsed.count(), page_ready.load() ? "page ready" : "timeout");
+  shell::Backend& backend = app.backend();
+  (void)backend.window_op("main", shell::WindowOp::show);
+  (void)backend.window_op("main", shell::WindowOp::focus);
+  if (backend.has_window("splash")) (void)backend.window_op("splash", shell::WindowOp::close);
+}
+
+}  // namespace kovel::app

@@ -1,0 +1,28 @@
+// When the splash gives way to the main window: as soon as the main page
+// reports that it is ready, never before 1.5 s, at the latest after 8 s.
+#pragma once
+
+#include <chrono>
+#include <span>
+
+#include "shell/app_handle.h"
+#include "shell/command.h"
+
+namespace kovel::app {
+
+// kovel_app_ready, kovel_gate_open and kovel_gate_show.
+std::span<const shell::CommandSpec> page_ready_commands();
+
+bool page_is_ready();
+
+struct SplashTiming {
+  std::chrono::milliseconds minimum{1500};
+  std::chrono::milliseconds poll{100};
+  std::chrono::seconds maximum{8};
+};
+
+// Waits as the timing says, then shows and focuses "main" and closes
+// "splash". Runs on a thread of its own.
+void splash_closer(shell::AppHandle app, SplashTiming timing = {});
+
+}  // namespace kovel::app

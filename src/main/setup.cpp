@@ -1,0 +1,79 @@
+#include "main/setup.h"
+
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "config/local_origin.h"
+#include "main/display_name.h"
+#include "main/installer_language.h"
+#include "main/offline_page.h"
+#include "main/page_globals.h"
+#include "main/page_ready.h"
+#include "util/url.h"
+
+namespace kovel::app {
+namespace {
+
+shell::WindowSpec splash_window(const SetupCaptures& captures, std::string_view language) {
+  shell::WindowSpec spec;
+  spec.label = "splash";
+  spec.address = config::local_page_address("splash.html");
+  spec.title = captures.display_name;
+  spec.inner_size = {640, 400};
+  spec.centered = true;
+  spec.resizable = false;
+  spec.decorated = false;
+  spec.always_on_top = true;
+  spec.skip_taskbar = true;
+  spec.black_background = true;
+  spec.initialization_script = splash_script(language);
+  return spec;
+}
+
+shell::WindowSpec main_window(const SetupCaptures& captures, std::string page, std::string_view language) {
+  shell::WindowSpec spec;
+  spec.label = "main";
+  spec.address = std::move(page);
+  spec.title = captures.display_name;
+  spec.inner_size = {1280, 800};
+  spec.min_inner_size = shell::LogicalSize{480, 360};
+  spec.maximized = true;
+  spec.visible = false;
+  spec.initialization_script = main_script(captures.start_address, language);
+  return spec;
+}
+
+}  // namespace
+
+Result<std::string> main_window_page(std::string_view address) {
+  if (address.size() < 4 || !address.starts_with("http")) return config::local_page_address("index.html");
+  const auto parsed = url::parse(address);
+  if (!parsed) return error(fmt::format("invalid start address: {}", parsed.error()));
+  return parsed->href();
+}
+
+Result<void> setup_hook(shell::Shell& shell, const SetupCaptures& captures) {
+  // The families' managed states are registered here, before any window exists.
+
+  // The start-up sign-in hand-off may give the main window another first page.
+  const std::string main_window_address = captures.start_address;
+
+  auto page = main_window_page(main_window_address);
+  if (!page) return error(page.error());
+  const std::string language = installer_language();
+
+  shell::Backend& backend = shell.app().backend();
+  (void)backend.create_window(splash_window(captures, language));
+  if (auto built = backend.create_window(main_window(captures, std::move(page).value(), language)); !built)
+    return built;
+
+  if (captures.start_address.starts_with("http")) attach_offline_page(backend, display_name(), captures.start_address);
+
+  // Sign-out watching starts here when the shared sign-in is on.
+
+  std::thread(splash_closer, shell.app(), SplashTiming{}).detach();
+  return {};
+}
+
+}  // namespace kovel::app

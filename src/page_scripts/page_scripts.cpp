@@ -1,0 +1,60 @@
+#include "page_scripts/page_scripts.h"
+
+#include <cstddef>
+
+#include "config/build_settings.h"
+
+namespace kovel::embedded {
+extern const unsigned char page_script_bridge[];
+extern const std::size_t page_script_bridge_size;
+extern const unsigned char page_script_desktop_bridge[];
+extern const std::size_t page_script_desktop_bridge_size;
+extern const unsigned char page_script_scope_guard[];
+extern const std::size_t page_script_scope_guard_size;
+extern const unsigned char page_script_app_ready[];
+extern const std::size_t page_script_app_ready_size;
+}  // namespace kovel::embedded
+
+namespace kovel::page_scripts {
+namespace {
+
+// Each placeholder is a whole string literal in its script, so the value
+// that replaces it is a literal too.
+constexpr std::string_view key_placeholder = "\"__KOVEL_BRIDGE_KEY__\"";
+constexpr std::string_view domain_placeholder = "\"__KOVEL_PLATFORM_DOMAIN__\"";
+
+std::string_view script(const unsigned char* bytes, std::size_t size) {
+  return {reinterpret_cast<const char*>(bytes), size};
+}
+
+std::string with_literal(std::string_view text, std::string_view placeholder, std::string_view value) {
+  std::string out(text);
+  const std::size_t at = out.find(placeholder);
+  if (at != std::string::npos) out.replace(at, placeholder.size(), js_string(value));
+  return out;
+}
+
+std::string build_block() {
+  using namespace kovel::embedded;
+  // The app-store install bridge, when it comes, goes between the scope
+  // guard and the app-ready signal.
+  std::string out = with_literal(script(page_script_desktop_bridge, page_script_desktop_bridge_size),
+                                 domain_placeholder, config::platform_domain);
+  out += script(page_script_scope_guard, page_script_scope_guard_size);
+  out += script(page_script_app_ready, page_script_app_ready_size);
+  return out;
+}
+
+}  // namespace
+
+std::string bridge_script(std::string_view key) {
+  using namespace kovel::embedded;
+  return with_literal(script(page_script_bridge, page_script_bridge_size), key_placeholder, key);
+}
+
+const std::string& block() {
+  static const std::string text = build_block();
+  return text;
+}
+
+}  // namespace kovel::page_scripts

@@ -1,0 +1,26 @@
+// The JavaScript the shell puts into pages: its own bridge, and the block of
+// scripts that make the platform's pages work in a desktop window. The
+// scripts are the .js files of page-scripts/, embedded when the program is
+// built; here they only get their per-build and per-page values.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kovel::page_scripts {
+
+// The shell's bridge for one page, with its key in place.
+std::string bridge_script(std::string_view key);
+
+// The page-script block: desktop bridge, scope guard, app-ready signal, in
+// that order, with the platform domain in place.
+const std::string& block();
+
+// A JavaScript string literal whose value is exactly `text` (UTF-8; an
+// ill-formed sequence stands for U+FFFD). A backslash goes before " and \;
+// tab, carriage return, line feed and NUL are written \t, \r, \n and \0;
+// "<" and every other control or unprintable character are written \u{hex},
+// so the literal holds no line terminator and no "</script".
+std::string js_string(std::string_view text);
+
+}  // namespace kovel::page_scripts

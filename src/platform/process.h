@@ -1,0 +1,40 @@
+// Running outside programs: an argument vector passed one by one, never a
+// shell command line. Builds on posix_spawn; every descriptor of ours beyond
+// 0-2 stays closed in the child.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/result.h"
+
+namespace kovel::platform {
+
+// Where the child's standard output goes; its standard error is discarded
+// unless the output is inherited. Standard input is always inherited.
+enum class Output { inherit, discard, capture };
+
+// A name with a "/" as it is, else the first executable regular file of
+// that name on PATH; nothing when there is none.
+std::optional<std::string> find_program(std::string_view name);
+
+struct Finished {
+  int exit_code;       // 128 + the signal's number when a signal ended it, as shells report it
+  std::string output;  // the captured standard output, raw bytes
+};
+
+// Starts argv[0], found as find_program finds it, and waits for it to end.
+// Fails with "program not found" when it is nowhere, else with the
+// system's text for the start failure.
+Result<Finished> run_and_wait(const std::vector<std::string>& argv, Output output);
+
+// Starts argv[0] and lets it run on by itself; it is reaped when it ends,
+// so it never lingers as a zombie. The same failure texts.
+Result<void> start_detached(const std::vector<std::string>& argv, Output output);
+
+// The full path of this program's own executable.
+Result<std::string> own_executable_path();
+
+}  // namespace kovel::platform

@@ -1,0 +1,197 @@
+#include "shell/gtk/gtk_backend.h"
+
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <future>
+
+#include <fmt/format.h>
+
+#include "shell/gtk/gtk_main_context.h"
+#include "shell/gtk/gtk_web_context.h"
+#include "shell/gtk/gtk_window.h"
+#include "shell/gtk/page_event.h"
+#include "shell/gtk/page_key.h"
+
+namespace kovel::shell::gtk {
+namespace {
+
+Error no_window(std::string_view label) { return error(fmt::format("no window labelled {}", label)); }
+
+Error loop_gone() { return error("the event loop has ended"); }
+
+}  // namespace
+
+GtkBackend::GtkBackend(const config::AssetProvider& assets)
+    : main_thread_(std::this_thread::get_id()), web_(std::make_unique<WebContext>(assets)) {}
+
+GtkBackend::~GtkBackend() {
+  if (!on_main_thread()) {
+    // The last handle went away on another thread: only at process end. GTK
+    // objects must not be touched there; they go with the process.
+    for (auto& entry : windows_) static_cast<void>(entry.second.release());
+    static_cast<void>(web_.release());
+    return;
+  }
+  while (!windows_.empty()) windows_.begin()->second->apply(WindowOp::close);
+}
+
+void GtkBackend::set_invoke_handler(InvokeHandler handler) { invoke_ = std::move(handler); }
+
+int GtkBackend::run_event_loop() {
+  {
+    std::lock_guard hold(loop_mutex_);
+    if (quit_requested_) {
+      loop_state_ = LoopState::ended;
+      return exit_code_.value_or(0);
+    }
+    loop_state_ = LoopState::running;
+  }
+  gtk_main();
+  std::lock_guard hold(loop_mutex_);
+  loop_state_ = LoopState::ended;
+  return exit_code_.value_or(0);
+}
+
+bool GtkBackend::request_exit(int code) {
+  std::lock_guard hold(loop_mutex_);
+  if (loop_state_ == LoopState::ended) return false;
+  if (quit_requested_) return true;
+  quit_requested_ = true;
+  exit_code_ = code;
+  if (loop_state_ == LoopState::running) post_to_main_context([] { gtk_main_quit(); });
+  return true;
+}
+
+bool GtkBackend::loop_ended() const {
+  std::lock_guard hold(loop_mutex_);
+  return loop_state_ == LoopState::ended;
+}
+
+bool GtkBackend::post(Task task) {
+  if (loop_ended()) return false;
+  post_to_main_context(std::move(task));
+  return true;
+}
+
+Result<void> GtkBackend::request(std::string_view label, std::function<void(BrowserWindow&)> act) {
+  if (on_main_thread()) {
+    const auto found = windows_.find(label);
+    if (found == windows_.end()) return no_window(label);
+    act(*found->second);
+    return {};
+  }
+  if (!has_window(label)) return no_window(label);
+  const bool posted = post([this, label = std::string(label), act = std::move(act)] {
+    // The window may have closed since the request was made.
+    const auto found = windows_.find(label);
+    if (found != windows_.end()) act(*found->second);
+  });
+  if (!posted) return loop_gone();
+  return {};
+}
+
+Result<void> GtkBackend::create_window(const WindowSpec& spec) {
+  if (on_main_thread()) return create_here(spec);
+  auto answer = std::make_shared<std::promise<Result<void>>>();
+  std::future<Result<void>> created = answer->get_future();
+  if (!post([this, spec, answer] { answer->set_value(create_here(spec)); })) return loop_gone();
+  // A loop that ends first never runs the request.
+  while (created.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+    if (loop_ended()) return loop_gone();
+  }
+  return created.get();
+}
+
+Result<void> GtkBackend::create_here(const WindowSpec& spec) {
+  if (windows_.contains(spec.label)) return error(fmt::format("a window labelled {} exists", spec.label));
+  auto key = new_page_key();
+  if (!key) return error(key.error());
+  {
+    std::lock_guard hold(registry_mutex_);
+    addresses_.insert_or_assign(spec.label, spec.address);
+  }
+  BrowserWindow::Owner owner{
+      [this, label = spec.label](std::string address) {
+        std::lock_guard hold(registry_mutex_);
+        addresses_.insert_or_assign(label, std::move(address));
+      },
+      [this, label = spec.label] { forget(label); },
+  };
+  windows_.emplace(spec.label, std::make_unique<BrowserWindow>(spec, std::move(*key), *web_, invoke_, std::move(owner)));
+  return {};
+}
+
+void GtkBackend::forget(std::string label) {
+  {
+    std::lock_guard hold(registry_mutex_);
+    addresses_.erase(label);
+  }
+  windows_.erase(label);
+  if (label == main_window_label) static_cast<void>(request_exit(0));
+}
+
+bool GtkBackend::has_window(std::string_view label) const {
+  std::lock_guard hold(registry_mutex_);
+  return addresses_.contains(label);
+}
+
+Result<std::string> GtkBackend::current_address(std::string_view label) const {
+  std::lock_guard hold(registry_mutex_);
+  const auto found = addresses_.find(label);
+  if (found == addresses_.end()) return no_window(label);
+  return found->second;
+}
+
+Result<void> GtkBackend::window_op(std::string_view label, WindowOp op) {
+  return request(label, [op](BrowserWindow& window) { window.apply(op); });
+}
+
+Result<void> GtkBackend::set_inner_size(std::string_view label, LogicalSize size) {
+  return request(label, [size](BrowserWindow& window) { window.set_inner_size(size); });
+}
+
+Result<void> GtkBackend::navigate(std::string_view label, std::string_view address) {
+  return request(label, [address = std::string(address)](BrowserWindow& window) { window.navigate(address); });
+}
+
+Result<void> GtkBackend::show_html(std::string_view label, std::string_view html) {
+  return request(label, [html = std::string(html)](BrowserWindow& window) { window.show_html(html); });
+}
+
+Result<void> GtkBackend::evaluate_script(std::string_view label, std::string_view script) {
+  return request(label, [script = std::string(script)](BrowserWindow& window) { window.evaluate_script(script); });
+}
+
+Result<void> GtkBackend::clear_browsing_data(std::string_view label) {
+  // Website data belongs to the context that every window shares.
+  return request(label, [this](BrowserWindow&) { web_->clear_website_data(); });
+}
+
+void GtkBackend::on_window_event(std::string_view label, std::function<void(WindowEvent)> handler) {
+  static_cast<void>(
+      request(label, [handler = std::move(handler)](BrowserWindow& window) { window.on_event(handler); }));
+}
+
+void GtkBackend::on_load_failed(std::string_view label, std::function<void(int)> handler) {
+  static_cast<void>(
+      request(label, [handler = std::move(handler)](BrowserWindow& window) { window.on_load_failed(handler); }));
+}
+
+Result<void> GtkBackend::emit_to_all_pages(std::string_view event, const nlohmann::json& payload) {
+  auto script = page_event_script(event, payload);
+  if (!script) return error(script.error());
+  auto deliver = [this, script = std::move(*script)] {
+    for (const auto& entry : windows_) entry.second->evaluate_script(script);
+  };
+  if (on_main_thread()) {
+    deliver();
+    return {};
+  }
+  if (!post(std::move(deliver))) return loop_gone();
+  return {};
+}
+
+void GtkBackend::run_on_main_thread(Task task) { post_to_main_context(std::move(task)); }
+
+}  // namespace kovel::shell::gtk

@@ -1,0 +1,90 @@
+// The shell's windows on GTK 3, each with one WebKitGTK 4.1 webview. The
+// backend is made, and its event loop run, on the thread that initialised
+// GTK: that thread is the shell's main thread. Requests from other threads
+// are posted to it in order.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "config/access_table.h"
+#include "config/assets.h"
+#include "shell/backend.h"
+#include "shell/call.h"
+
+namespace kovel::shell::gtk {
+
+class BrowserWindow;
+class WebContext;
+
+// Closing the window with this label ends the event loop with code 0.
+inline constexpr std::string_view main_window_label = "main";
+
+class GtkBackend final : public Backend {
+ public:
+  using InvokeHandler = std::function<void(Call, const config::CallOrigin&)>;
+
+  // After gtk_init; the provider serves the local pages and must outlive the backend.
+  explicit GtkBackend(const config::AssetProvider& assets);
+  ~GtkBackend() override;
+  GtkBackend(const GtkBackend&) = delete;
+  GtkBackend& operator=(const GtkBackend&) = delete;
+
+  // Where every page call goes; set once, on the main thread, before the
+  // first call. Calls that come earlier are rejected.
+  void set_invoke_handler(InvokeHandler handler);
+  // Runs the event loop until request_exit, or until the main window closes,
+  // and gives the exit code.
+  int run_event_loop();
+
+  Result<void> create_window(const WindowSpec& spec) override;
+  bool has_window(std::string_view label) const override;
+  Result<void> window_op(std::string_view label, WindowOp op) override;
+  Result<void> set_inner_size(std::string_view label, LogicalSize size) override;
+  Result<void> navigate(std::string_view label, std::string_view address) override;
+  Result<void> show_html(std::string_view label, std::string_view html) override;
+  Result<void> evaluate_script(std::string_view label, std::string_view script) override;
+  Result<void> clear_browsing_data(std::string_view label) override;
+  Result<std::string> current_address(std::string_view label) const override;
+  void on_window_event(std::string_view label, std::function<void(WindowEvent)> handler) override;
+  void on_load_failed(std::string_view label, std::function<void(int web_error_status)> handler) override;
+  Result<void> emit_to_all_pages(std::string_view event, const nlohmann::json& payload) override;
+  void run_on_main_thread(Task task) override;
+  bool request_exit(int code) override;
+
+ private:
+  enum class LoopState { not_started, running, ended };
+
+  bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+  bool loop_ended() const;
+  // Queues the task unless the loop has ended.
+  bool post(Task task);
+  // Acts on the window now on the main thread, or posts the act to it.
+  Result<void> request(std::string_view label, std::function<void(BrowserWindow&)> act);
+  Result<void> create_here(const WindowSpec& spec);
+  void forget(std::string label);
+  void quit_loop();
+
+  const std::thread::id main_thread_;
+  std::unique_ptr<WebContext> web_;
+  InvokeHandler invoke_;
+  // Main thread only.
+  std::map<std::string, std::unique_ptr<BrowserWindow>, std::less<>> windows_;
+
+  // Each window's current address, by label, for any thread.
+  mutable std::mutex registry_mutex_;
+  std::map<std::string, std::string, std::less<>> addresses_;
+
+  mutable std::mutex loop_mutex_;
+  LoopState loop_state_ = LoopState::not_started;
+  bool quit_requested_ = false;
+  std::optional<int> exit_code_;
+};
+
+}  // namespace kovel::shell::gtk

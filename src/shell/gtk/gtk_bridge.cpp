@@ -1,0 +1,139 @@
+#include "shell/gtk/gtk_bridge.h"
+
+#include <memory>
+
+#include "page_scripts/page_scripts.h"
+#include "shell/gtk/gtk_main_context.h"
+#include "shell/gtk/invoke_message.h"
+
+namespace kovel::shell::gtk {
+namespace {
+
+constexpr const char* handler_name = "kovel";
+
+void add_top_frame_script(WebKitUserContentManager* content, const std::string& source) {
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+// The page's promise, held until the call settles. The answer is built in the
+// script context that the message came in.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, WebKitWebView* view)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {
+    g_weak_ref_init(&view_, view);
+  }
+  ~PendingReply() {
+    g_weak_ref_clear(&view_);
+    g_object_unref(context_);
+    webkit_script_message_reply_unref(reply_);
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  // On the main thread. A webview that is gone has no page left to answer.
+  void settle(const std::string& envelope) {
+    GObject* view = static_cast<GObject*>(g_weak_ref_get(&view_));
+    if (!view) return;
+    JSCValue* value = jsc_value_new_from_json(context_, envelope.c_str());
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+    g_object_unref(view);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  GWeakRef view_;
+};
+
+Result<InvokeMessage> read_message(JSCValue* message) {
+  char* text = jsc_value_to_json(message, 0);
+  if (!text) {
+    // A value with no JSON form (a function, a cycle, a BigInt) leaves an
+    // exception behind in the context.
+    jsc_context_clear_exception(jsc_value_get_context(message));
+    return error(std::string(invalid_invoke_message));
+  }
+  auto read = read_invoke_message(text);
+  g_free(text);
+  return read;
+}
+
+}  // namespace
+
+InvokeBridge::InvokeBridge(std::string window_label, std::string key, std::string_view initialization_script,
+                           const InvokeHandler& invoke)
+    : window_label_(std::move(window_label)),
+      key_(std::move(key)),
+      invoke_(invoke),
+      content_(webkit_user_content_manager_new()) {
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_, handler_name, nullptr);
+  const std::string signal = std::string("script-message-with-reply-received::") + handler_name;
+  g_signal_connect(content_, signal.c_str(), G_CALLBACK(on_message), this);
+  add_top_frame_script(content_, page_scripts::bridge_script(key_));
+  if (!initialization_script.empty()) add_top_frame_script(content_, std::string(initialization_script));
+}
+
+InvokeBridge::~InvokeBridge() {
+  g_signal_handlers_disconnect_by_data(content_, this);
+  g_object_unref(content_);
+  if (!view_) return;
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_object_unref(view_);
+}
+
+void InvokeBridge::serve(WebKitWebView* view) {
+  view_ = WEBKIT_WEB_VIEW(g_object_ref(view));
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "notify::uri", G_CALLBACK(on_address_changed), this);
+}
+
+gboolean InvokeBridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                  gpointer self) {
+  static_cast<InvokeBridge*>(self)->receive(message, reply);
+  return TRUE;
+}
+
+void InvokeBridge::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* address = webkit_web_view_get_uri(view);
+  static_cast<InvokeBridge*>(self)->page_.committed(address ? address : "");
+}
+
+void InvokeBridge::on_address_changed(GObject* view, GParamSpec*, gpointer self) {
+  const char* address = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view));
+  static_cast<InvokeBridge*>(self)->page_.address_changed(address ? address : "");
+}
+
+void InvokeBridge::receive(JSCValue* message, WebKitScriptMessageReply* webkit_reply) {
+  Reply reply = answer_channel(message, webkit_reply);
+  auto read = read_message(message);
+  if (!read) {
+    reply.reject(read.error());
+    return;
+  }
+  if (read->key != key_) {
+    reply.reject(std::string(invalid_invoke_message));
+    return;
+  }
+  // Without a handler yet, the reply's own destructor rejects the call.
+  if (!invoke_) return;
+  invoke_(Call{std::move(read->command), std::move(read->payload), std::move(reply), window_label_, window_label_},
+          page_.origin());
+}
+
+Reply InvokeBridge::answer_channel(JSCValue* message, WebKitScriptMessageReply* webkit_reply) const {
+  auto pending = std::make_shared<PendingReply>(webkit_reply, jsc_value_get_context(message), view_);
+  // The pending reply moves into the posted task, so that its WebKit objects
+  // are released on the main thread, whichever thread settles the call.
+  return Reply([pending = std::move(pending)](Answer answer) mutable {
+    post_to_main_context(
+        [pending = std::move(pending), envelope = answer_envelope(answer)] { pending->settle(envelope); });
+  });
+}
+
+}  // namespace kovel::shell::gtk

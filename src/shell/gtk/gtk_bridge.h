@@ -1,0 +1,54 @@
+// The invoke bridge of one webview. The bridge script, injected into the top
+// frame only, posts each call to a script message handler with reply; the
+// call must carry this webview's key. Who called is decided here, from the
+// window that holds the webview and the page it has committed, never from the
+// message. Every message is answered exactly once, on the main thread.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <webkit2/webkit2.h>
+
+#include "config/access_table.h"
+#include "shell/call.h"
+#include "shell/gtk/committed_page.h"
+
+namespace kovel::shell::gtk {
+
+using InvokeHandler = std::function<void(Call, const config::CallOrigin&)>;
+
+class InvokeBridge {
+ public:
+  // `invoke` is read at every call, so it may be set later, and must outlive
+  // the bridge. The initialization script runs after the bridge script.
+  InvokeBridge(std::string window_label, std::string key, std::string_view initialization_script,
+               const InvokeHandler& invoke);
+  ~InvokeBridge();
+  InvokeBridge(const InvokeBridge&) = delete;
+  InvokeBridge& operator=(const InvokeBridge&) = delete;
+
+  // The content manager that the served webview must be made with.
+  WebKitUserContentManager* content_manager() const { return content_; }
+  // Follows the webview's pages from now on; once, before it loads any.
+  void serve(WebKitWebView* view);
+
+ private:
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                             gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static void on_address_changed(GObject* view, GParamSpec*, gpointer self);
+
+  void receive(JSCValue* message, WebKitScriptMessageReply* webkit_reply);
+  Reply answer_channel(JSCValue* message, WebKitScriptMessageReply* webkit_reply) const;
+
+  std::string window_label_;
+  std::string key_;
+  const InvokeHandler& invoke_;
+  WebKitUserContentManager* content_;
+  WebKitWebView* view_ = nullptr;
+  CommittedPage page_;
+};
+
+}  // namespace kovel::shell::gtk

@@ -1,0 +1,44 @@
+#include "shell/gtk/gtk_load_error.h"
+
+#include <gio/gio.h>
+#include <webkit2/webkit2.h>
+
+namespace kovel::shell::gtk {
+namespace {
+
+// WebKit passes on the network layer's own error domain and code (GIO and
+// GLib's resolver under libsoup), except for the failures it makes itself.
+struct ErrorMapping {
+  GQuark (*domain)();
+  int code;  // any code of the domain when negative
+  int status;
+};
+
+constexpr int any_code = -1;
+
+const ErrorMapping error_mappings[] = {
+    {webkit_network_error_quark, WEBKIT_NETWORK_ERROR_CANCELLED, web_error_cancelled},
+    {g_io_error_quark, G_IO_ERROR_CANCELLED, web_error_cancelled},
+    {g_resolver_error_quark, G_RESOLVER_ERROR_NOT_FOUND, web_error_host_not_resolved},
+    {g_resolver_error_quark, G_RESOLVER_ERROR_TEMPORARY_FAILURE, web_error_host_not_resolved},
+    {g_io_error_quark, G_IO_ERROR_HOST_NOT_FOUND, web_error_host_not_resolved},
+    {g_io_error_quark, G_IO_ERROR_CONNECTION_REFUSED, web_error_cannot_connect},
+    {g_io_error_quark, G_IO_ERROR_HOST_UNREACHABLE, web_error_cannot_connect},
+    {g_io_error_quark, G_IO_ERROR_NETWORK_UNREACHABLE, web_error_cannot_connect},
+    {g_io_error_quark, G_IO_ERROR_PROXY_FAILED, web_error_cannot_connect},
+    {g_io_error_quark, G_IO_ERROR_TIMED_OUT, web_error_timeout},
+    {g_tls_error_quark, any_code, web_error_certificate_invalid},
+};
+
+}  // namespace
+
+int web_error_status(const GError* failure) {
+  if (!failure) return web_error_unknown;
+  for (const ErrorMapping& mapping : error_mappings) {
+    if (failure->domain != mapping.domain()) continue;
+    if (mapping.code == any_code || failure->code == mapping.code) return mapping.status;
+  }
+  return web_error_unknown;
+}
+
+}  // namespace kovel::shell::gtk

@@ -1,0 +1,73 @@
+// One shell window: a GtkWindow that holds one webview and its invoke
+// bridge. Main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "shell/backend.h"
+#include "shell/gtk/gtk_bridge.h"
+#include "shell/gtk/gtk_web_context.h"
+
+namespace kovel::shell::gtk {
+
+class BrowserWindow {
+ public:
+  struct Owner {
+    std::function<void(std::string address)> address_changed;
+    // The window is being destroyed: the owner drops this object now.
+    std::function<void()> destroyed;
+  };
+
+  // Builds the window as the spec says and starts loading its address.
+  BrowserWindow(const WindowSpec& spec, std::string page_key, const WebContext& web, const InvokeHandler& invoke,
+                Owner owner);
+  ~BrowserWindow();
+  BrowserWindow(const BrowserWindow&) = delete;
+  BrowserWindow& operator=(const BrowserWindow&) = delete;
+
+  // After WindowOp::close this object is gone.
+  void apply(WindowOp op);
+  void set_inner_size(LogicalSize size);
+  void navigate(const std::string& address);
+  void show_html(const std::string& html);
+  void evaluate_script(const std::string& script);
+  void on_event(std::function<void(WindowEvent)> handler) { event_handler_ = std::move(handler); }
+  void on_load_failed(std::function<void(int)> handler) { load_failed_handler_ = std::move(handler); }
+
+ private:
+  static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_load_error(WebKitWebView*, WebKitLoadEvent, gchar* address, GError* failure, gpointer self);
+  static void on_address_changed(GObject* view, GParamSpec*, gpointer self);
+
+  void report(WindowEvent event) const;
+  void center_on_monitor();
+
+  struct PixelSize {
+    int width;
+    int height;
+  };
+  static PixelSize to_pixels(LogicalSize size);
+
+  InvokeBridge bridge_;
+  GtkWindow* window_;
+  WebKitWebView* view_;
+  bool resizable_;
+  std::optional<PixelSize> min_inner_size_;
+  // An inner size asked for that the window system has not applied yet:
+  // centring right after a resize must use it.
+  std::optional<PixelSize> requested_size_;
+  Owner owner_;
+  std::function<void(WindowEvent)> event_handler_;
+  std::function<void(int)> load_failed_handler_;
+};
+
+}  // namespace kovel::shell::gtk

@@ -1,0 +1,29 @@
+// The messages of the invoke bridge, as the bridge script posts them and as
+// the shell answers them. A call is {key, command, args} or, for raw bytes,
+// {key, command, bytes: [0..255, ...]}; the answer is {ok, value}.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "shell/call.h"
+#include "util/result.h"
+
+namespace kovel::shell::gtk {
+
+inline constexpr std::string_view invalid_invoke_message = "invalid invoke message";
+
+struct InvokeMessage {
+  std::string key;
+  std::string command;
+  Payload payload;  // `args`, JSON null when absent; or the bytes
+};
+
+// Reads a message from its JSON text, within the payload limits. Fails with
+// the limit's text, or with invalid_invoke_message for any other shape.
+Result<InvokeMessage> read_invoke_message(std::string_view json_text);
+
+// The answer as the bridge script reads it.
+std::string answer_envelope(const Answer& answer);
+
+}  // namespace kovel::shell::gtk

@@ -1,0 +1,30 @@
+# End-to-end tests: the shell binary on a private desktop against the loopback
+# platform. Only a test build has the proxy and certificate switches they use.
+if(NOT KOVEL_TEST_BUILD)
+  return()
+endif()
+
+find_package(OpenSSL REQUIRED)
+find_package(Threads REQUIRED)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+
+set(e2e_dir ${CMAKE_CURRENT_LIST_DIR}/e2e)
+add_library(kovel_e2e_support STATIC
+  ${e2e_dir}/command.cpp ${e2e_dir}/test_certificate.cpp ${e2e_dir}/connect_proxy.cpp
+  ${e2e_dir}/platform_server.cpp ${e2e_dir}/shell_process.cpp ${e2e_dir}/desktop.cpp)
+target_include_directories(kovel_e2e_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(kovel_e2e_support PUBLIC kovel_util PRIVATE PkgConfig::HTTPLIB OpenSSL::SSL Threads::Threads)
+
+kovel_add_test(e2e_test
+  SOURCES ${e2e_dir}/session_main.cpp ${e2e_dir}/harness_test.cpp ${e2e_dir}/e2e_test.cpp
+  LIBS kovel_e2e_support)
+add_dependencies(e2e_test kovel-shell)
+target_compile_definitions(e2e_test PRIVATE
+  KOVEL_SHELL_BINARY="$<TARGET_FILE:kovel-shell>"
+  KOVEL_E2E_PAGES="${e2e_dir}/pages"
+  KOVEL_E2E_SESSION="${e2e_dir}/session")
+
+# Label the discovered tests, so that a test-host tree can run only these.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/e2e_labels.cmake
+  "if(e2e_test_TESTS)\n  set_tests_properties(\${e2e_test_TESTS} PROPERTIES LABELS e2e)\nendif()\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/e2e_labels.cmake)

@@ -1,0 +1,204 @@
+// The shell binary of a test build, run on the private desktop against the
+// loopback platform: start-up, the splash and the first page's command calls.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fmt/format.h>
+
+#include "e2e/desktop.h"
+#include "e2e/platform_server.h"
+#include "e2e/shell_process.h"
+#include "support/stand_ins.h"
+
+namespace kovel::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view display_name = "Tobu";  // for an English interface
+constexpr int screen_width = 1920;  // the screen tests/e2e/session makes
+constexpr int screen_height = 1080;
+constexpr auto result_timeout = 20s;
+
+struct SplashClosing {
+  int milliseconds = 0;
+  std::string reason;
+};
+
+std::string windows_on_screen() {
+  const auto windows = list_windows();
+  if (!windows) return windows.error();
+  std::string text;
+  for (const auto& w : *windows) {
+    text += fmt::format("\n  {:#x} {}x{}+{}+{} {} \"{}\"", w.id, w.width, w.height, w.x, w.y, w.wm_class, w.title);
+  }
+  return text.empty() ? " none" : text;
+}
+
+class ShellScenario : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto started = PlatformServer::start(KOVEL_E2E_PAGES);
+    ASSERT_TRUE(started) << started.error();
+    server_ = std::move(*started);
+  }
+
+  void TearDown() override {
+    if (HasFailure()) keep_screenshot();
+    shell_.reset();
+  }
+
+  // Starts the shell in English on a page of the platform's web host.
+  void launch(std::string_view page) {
+    EnvironmentChanges environment{
+        {"LANG", "en_US.UTF-8"}, {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}};
+    for (const auto& [name, value] : server_->shell_environment()) environment[name] = value;
+    auto started = ShellProcess::start(KOVEL_SHELL_BINARY, {fmt::format("https://web.kovel.test/{}", page)},
+                                       environment);
+    ASSERT_TRUE(started) << started.error();
+    shell_ = std::move(*started);
+  }
+
+  std::optional<nlohmann::json> result(const std::string& name) {
+    return server_->wait_for_result(name, result_timeout);
+  }
+
+  std::optional<SplashClosing> wait_for_splash_closing() {
+    static const std::regex line(R"(splash: closed after (\d+) ms \((page ready|timeout)\))");
+    auto groups = shell_->wait_for_line(line, 30s);
+    if (!groups) return std::nullopt;
+    return SplashClosing{std::stoi((*groups)[1]), (*groups)[2]};
+  }
+
+  // The splash, once it is the one window with the display name and 640×400.
+  std::optional<DesktopWindow> wait_for_splash() {
+    std::optional<DesktopWindow> splash;
+    poll_until(
+        [&] {
+          auto windows = windows_titled(display_name);
+          if (!windows || windows->size() != 1 || windows->front().width != 640) return false;
+          splash = windows->front();
+          return true;
+        },
+        10s);
+    return splash;
+  }
+
+  // The main window, once the splash has gone and it is the one maximised
+  // window with the display name.
+  std::optional<DesktopWindow> wait_for_main_window() {
+    std::optional<DesktopWindow> main;
+    poll_until(
+        [&] {
+          auto windows = windows_titled(display_name);
+          if (!windows || windows->size() != 1) return false;
+          auto maximized = is_maximized(windows->front().id);
+          if (!maximized || !*maximized) return false;
+          main = windows->front();
+          return true;
+        },
+        10s);
+    return main;
+  }
+
+  void keep_screenshot() const {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = fmt::format("{}.{}.png", test->test_suite_name(), test->name());
+    std::replace(name.begin(), name.end(), '/', '-');
+    const auto path = std::filesystem::absolute(name);
+    const auto saved = save_screenshot(path);
+    fmt::print(stderr, "windows on screen:{}\nscreenshot: {}\n", windows_on_screen(),
+               saved ? path.string() : saved.error());
+  }
+
+  std::unique_ptr<PlatformServer> server_;
+  std::unique_ptr<ShellProcess> shell_;
+};
+
+TEST_F(ShellScenario, TheSplashGivesWayToTheMaximisedMainWindowWhenThePageIsReady) {
+  ASSERT_NO_FATAL_FAILURE(launch("startup.html"));
+
+  const auto splash = wait_for_splash();
+  ASSERT_TRUE(splash) << "no splash";
+  EXPECT_EQ(splash->height, 400);
+  EXPECT_NEAR(splash->x, (screen_width - 640) / 2, 1);
+  EXPECT_NEAR(splash->y, (screen_height - 400) / 2, 1);
+  const auto splash_states = window_states(splash->id);
+  ASSERT_TRUE(splash_states) << splash_states.error();
+  EXPECT_TRUE(has_state(*splash_states, "_NET_WM_STATE_ABOVE"));
+
+  EXPECT_EQ(result("startup"), nlohmann::json({{"ok", nullptr}}));
+  const auto closing = wait_for_splash_closing();
+  ASSERT_TRUE(closing) << "no splash line";
+  EXPECT_EQ(closing->reason, "page ready");
+  EXPECT_GE(closing->milliseconds, 1500);
+
+  const auto main = wait_for_main_window();
+  ASSERT_TRUE(main) << "no lone maximised main window";
+  EXPECT_NE(main->id, splash->id);
+  EXPECT_TRUE(poll_until(
+      [&] {
+        const auto active = active_window();
+        return active && *active == main->id;
+      },
+      5s))
+      << "the main window does not have the focus";
+
+  // The page came through the proxy, for the web host.
+  const auto targets = server_->tunnel_targets();
+  EXPECT_NE(std::find(targets.begin(), targets.end(), "web.kovel.test:443"), targets.end());
+  const auto requests = server_->requests();
+  EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const SeenRequest& request) {
+    return request.method == "GET" && request.host == "web.kovel.test" && request.path == "/startup.html";
+  }));
+}
+
+TEST_F(ShellScenario, AMainPageThatNeverReportsReadyIsShownAfterTheTimeout) {
+  ASSERT_NO_FATAL_FAILURE(launch("never-ready.html"));
+
+  EXPECT_EQ(result("never-ready"), nlohmann::json({{"loaded", true}}));
+  const auto closing = wait_for_splash_closing();
+  ASSERT_TRUE(closing) << "no splash line";
+  EXPECT_EQ(closing->reason, "timeout");
+  EXPECT_GE(closing->milliseconds, 8000);
+  EXPECT_LT(closing->milliseconds, 9000);
+  EXPECT_TRUE(wait_for_main_window()) << "no lone maximised main window";
+}
+
+TEST_F(ShellScenario, CommandsOutsideTheGrantOrWithoutAHandlerAreRejectedWithTheirTexts) {
+  ASSERT_NO_FATAL_FAILURE(launch("refusals.html"));
+
+  EXPECT_EQ(result("refusals"), nlohmann::json::parse(R"({
+    "kovel_no_such_command": {"error": "Command kovel_no_such_command not allowed by ACL"},
+    "av_scan": {"error": "Command av_scan not allowed by ACL"},
+    "pemi_devtools": {"error": "Command pemi_devtools not found"}
+  })"));
+}
+
+// Speech exists when `spd-say` is on the search path the shell gets; the
+// search path holds nothing but stand-ins, so the machine's own programs
+// cannot decide.
+struct SpeechCase {
+  std::string name;
+  bool speech_program_on_path;
+};
+
+void PrintTo(const SpeechCase& speech, std::ostream* out) { *out << speech.name; }
+
+class SpeechScenario : public ShellScenario, public ::testing::WithParamInterface<SpeechCase> {};
+
+TEST_P(SpeechScenario, TtsAvailableTellsWhetherTheSpeechProgramIsOnThePath) {
+  const kovel::testing::ProgramDirectory programs(kovel::testing::ProgramDirectory::Search::only);
+  programs.add_stand_in("which");
+  if (GetParam().speech_program_on_path) programs.add_stand_in("spd-say");
+  ASSERT_NO_FATAL_FAILURE(launch("tts.html"));
+
+  EXPECT_EQ(result("tts"), nlohmann::json({{"ok", GetParam().speech_program_on_path}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Path, SpeechScenario,
+                         ::testing::Values(SpeechCase{"with_spd_say", true}, SpeechCase{"without_spd_say", false}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace kovel::e2e

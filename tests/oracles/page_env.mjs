@@ -1,0 +1,159 @@
+// A stand-in for the page that injected scripts run in: a window with
+// messages, session storage, an address, frames, timers and a document, in a
+// context of its own. What the scripts do to the outside (native calls,
+// posted messages, replaced addresses, timers) is written to `log`.
+import vm from "node:vm";
+
+const isObject = (value) => value !== null && typeof value === "object";
+
+// A stand-in for one of the shell's page objects; `answers` maps a command to
+// {resolve: value} or {reject: value}.
+function recordingInvoke(label, answers, log) {
+  return (command, args) => {
+    log.calls.push(args === undefined ? { via: label, command } : { via: label, command, args });
+    log.trace.push(`${label} ${command}`);
+    const answer = answers[command] ?? {};
+    return "reject" in answer ? Promise.reject(answer.reject) : Promise.resolve(answer.resolve);
+  };
+}
+
+// The shell's script message handler: `replies` maps a command to the reply,
+// or to {$throw: text} (posting throws) or {$reject: value} (the reply promise rejects).
+function messageHandler(replies, log) {
+  return {
+    postMessage(message) {
+      log.toShell.push(message);
+      const reply = replies[message.command];
+      if (isObject(reply) && "$throw" in reply) throw new Error(reply.$throw);
+      if (isObject(reply) && "$reject" in reply) return Promise.reject(reply.$reject);
+      return Promise.resolve(reply);
+    },
+  };
+}
+
+function storage(setup) {
+  const items = new Map(Object.entries(setup.items ?? {}));
+  return {
+    items,
+    api: {
+      getItem: (name) => (items.has(name) ? items.get(name) : null),
+      setItem: (name, value) => void items.set(name, String(value)),
+      removeItem: (name) => void items.delete(name),
+    },
+  };
+}
+
+function element(attributes) {
+  return { getAttribute: (name) => attributes[name] ?? null };
+}
+
+// `setup`: {href, referrer?, referrerThrows?, top?, panelUrl?, storage?: "works"|"throws",
+// items?, readyState?, meta?: [{name, content}], api?, ipc?, answers?, handler?: {replies}}.
+export function createPage(setup, log) {
+  const listeners = new Map();
+  let frames = [];
+  let timers = [];
+  const session = storage(setup);
+  const location = new URL(setup.href);
+
+  const document = {
+    readyState: setup.readyState ?? "loading",
+    get referrer() {
+      if (setup.referrerThrows) throw new Error("referrer unreadable");
+      return setup.referrer ?? "";
+    },
+    querySelectorAll(selector) {
+      if (selector !== "meta") throw new Error(`the stand-in document only finds meta elements, not ${selector}`);
+      return (setup.meta ?? []).map(element);
+    },
+  };
+
+  const otherWindow = (name, throws) => ({
+    postMessage(message, targetOrigin) {
+      if (throws) throw new Error("the window is gone");
+      log.posted.push({ to: name, message, targetOrigin });
+    },
+  });
+
+  const window = {
+    URL,
+    document,
+    console: { error: (...parts) => log.console.push(parts.map(String).join(" ")), log() {}, warn() {} },
+    location: {
+      get href() { return location.href; },
+      get origin() { return location.origin; },
+      replace(address) {
+        log.replaced.push(String(address));
+        log.trace.push(`replace ${address}`);
+      },
+    },
+    get sessionStorage() {
+      if (setup.storage === "throws") throw new Error("sessionStorage is not available");
+      return session.api;
+    },
+    addEventListener(type, callback, options) {
+      if (!listeners.has(type)) listeners.set(type, []);
+      listeners.get(type).push({ callback, once: Boolean(options?.once) });
+    },
+    postMessage(message, targetOrigin) {
+      log.posted.push({ to: "self", message, targetOrigin });
+    },
+    requestAnimationFrame(callback) {
+      frames.push(callback);
+      log.trace.push("requestAnimationFrame");
+      return frames.length;
+    },
+    setTimeout(callback, delay) {
+      timers.push(callback);
+      log.trace.push(`setTimeout ${delay}`);
+      return timers.length;
+    },
+  };
+  window.window = window;
+  window.self = window;
+  window.top = setup.top === false ? otherWindow("top", false) : window;
+  if (setup.panelUrl !== undefined) window.__KV_PANEL_URL = setup.panelUrl;
+  if (setup.api) window.__KOVEL__ = { core: { invoke: recordingInvoke("api", setup.answers ?? {}, log) } };
+  if (setup.ipc) window.__KOVEL_IPC__ = { invoke: recordingInvoke("ipc", setup.answers ?? {}, log) };
+  if (setup.handler) window.webkit = { messageHandlers: { kovel: messageHandler(setup.handler.replies ?? {}, log) } };
+
+  const context = vm.createContext(window);
+  const sources = { self: window, other: otherWindow("other", false), gone: otherWindow("gone", true), none: null };
+
+  function fire(type, event) {
+    const entries = listeners.get(type) ?? [];
+    listeners.set(type, entries.filter((entry) => !entry.once));
+    for (const entry of entries) entry.callback(event);
+  }
+
+  return {
+    window,
+    storedItems: () => Object.fromEntries(session.items),
+    evaluate(text, name) {
+      vm.runInContext(text, context, { filename: name });
+    },
+    // A reinstalled object takes the place of the one a script may have kept.
+    install(which, label) {
+      const invoke = recordingInvoke(label, setup.answers ?? {}, log);
+      if (which === "api") window.__KOVEL__ = { core: { invoke } };
+      else window.__KOVEL_IPC__ = { invoke };
+    },
+    deliver({ data, origin, source = "other" }) {
+      fire("message", { type: "message", data, origin, source: sources[source] });
+    },
+    load() {
+      document.readyState = "complete";
+      fire("load", { type: "load" });
+    },
+    runFrames() {
+      const due = frames;
+      frames = [];
+      for (const callback of due) callback(0);
+    },
+    runTimers() {
+      const due = timers;
+      timers = [];
+      for (const callback of due) callback();
+    },
+  };
+}

@@ -1,0 +1,33 @@
+// Every command a module registers must be one the permission data knows,
+// with the same runner, so none is added in one place and forgotten in another.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "config/own_commands.h"
+#include "main/commands.h"
+
+namespace kovel::app {
+namespace {
+
+TEST(CommandTables, AgreeWithTheOwnCommandList) {
+  std::set<std::string_view> registered;
+  for (const auto table : program_commands()) {
+    for (const shell::CommandSpec& command : table) {
+      EXPECT_TRUE(registered.insert(command.name).second) << command.name << " is registered twice";
+      const auto own = std::find_if(config::own_commands.begin(), config::own_commands.end(),
+                                    [&](const config::OwnCommand& c) { return c.name == command.name; });
+      ASSERT_NE(own, config::own_commands.end()) << command.name << " is in no permission list";
+      EXPECT_TRUE(config::is_handled(*own)) << command.name;
+      const auto runs = command.runner == shell::Runner::async ? config::Runs::async : config::Runs::main_thread;
+      EXPECT_EQ(runs, own->runs) << command.name;
+    }
+  }
+  for (const char* shell_command : {"kovel_app_ready", "kovel_gate_open", "kovel_gate_show", "kovel_window_ctl",
+                                    "kovel_open_window", "kovel_open_app_window", "tts_available", "tts_speak",
+                                    "tts_stop"})
+    EXPECT_TRUE(registered.contains(shell_command)) << shell_command;
+}
+
+}  // namespace
+}  // namespace kovel::app

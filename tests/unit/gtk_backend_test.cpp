@@ -1,0 +1,276 @@
+// The GTK backend on a real WebKit: windows on the local origin, page calls
+// through the invoke bridge and what the bridge refuses, requests from other
+// threads, load failures. The window cases need a display (the test scripts
+// run them under Xvfb); the message and error mappings run anywhere.
+#include <gtest/gtest.h>
+
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/local_origin.h"
+#include "shell/gtk/committed_page.h"
+#include "shell/gtk/gtk_backend.h"
+#include "shell/gtk/gtk_load_error.h"
+#include "shell/gtk/invoke_message.h"
+#include "shell/gtk/page_event.h"
+
+// Under LeakSanitizer: the font configuration and the script engine keep
+// their caches until the process ends.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libjavascriptcoregtk-4.1.so\n";
+}
+
+namespace kovel::shell::gtk {
+namespace {
+
+using nlohmann::json;
+
+TEST(WebErrorStatus, FollowsTheNetworkLayersFailure) {
+  struct Case {
+    GQuark domain;
+    int code;
+    int status;
+  };
+  const Case cases[] = {
+      {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, 14},
+      {G_IO_ERROR, G_IO_ERROR_CANCELLED, 14},
+      {G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, 13},
+      {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, 12},
+      {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, 7},
+      {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, 5},
+      {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED, 0},
+      {WEBKIT_POLICY_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, 0},
+  };
+  for (const Case& c : cases) {
+    GError* failure = g_error_new_literal(c.domain, c.code, "x");
+    EXPECT_EQ(web_error_status(failure), c.status) << g_quark_to_string(c.domain) << " " << c.code;
+    g_error_free(failure);
+  }
+}
+
+TEST(PageEventScript, QuotesTheNameAndPayloadAndRefusesOtherNames) {
+  const auto script = page_event_script("kovel://update-progress", json{{"text", "a\"b</script>"}});
+  ASSERT_TRUE(script);
+  EXPECT_EQ(*script,
+            "window.__KOVEL_IPC__&&window.__KOVEL_IPC__.dispatch(\"kovel://update-progress\", "
+            "{\"text\":\"a\\\"b</script>\"})");
+  EXPECT_TRUE(page_event_script("pty_output:7/a-b", std::string("\xff")));  // bad UTF-8 is replaced
+  for (const std::string_view name : {"", "a b", "a\"", "a'", "a);x(", "é"}) {
+    EXPECT_FALSE(page_event_script(name, nullptr)) << name;
+  }
+}
+
+TEST(InvokeMessage, ReadsCallsAndRefusesEveryOtherShape) {
+  const auto call = read_invoke_message(R"({"key":"k","command":"c","args":{"a":1}})");
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->key, "k");
+  EXPECT_EQ(call->command, "c");
+  EXPECT_EQ(std::get<json>(call->payload), json({{"a", 1}}));
+  EXPECT_EQ(std::get<json>(read_invoke_message(R"({"key":"k","command":"c"})")->payload), json(nullptr));
+  EXPECT_EQ(std::get<Bytes>(read_invoke_message(R"({"key":"k","command":"c","bytes":[0,255]})")->payload),
+            (Bytes{0, 255}));
+
+  for (const char* malformed : {"42", "null", "[]", R"({"command":"c"})", R"({"key":1,"command":"c"})",
+                                R"({"key":"k","command":null})", R"({"key":"k","command":"c","bytes":[256]})",
+                                R"({"key":"k","command":"c","bytes":[1.5]})", R"({"key":"k","command":"c","bytes":{}})"}) {
+    const auto read = read_invoke_message(malformed);
+    ASSERT_FALSE(read) << malformed;
+    EXPECT_EQ(read.error(), invalid_invoke_message) << malformed;
+  }
+  const std::string too_deep = std::string(200, '[') + std::string(200, ']');
+  EXPECT_NE(read_invoke_message(too_deep).error(), invalid_invoke_message) << "the limit's own text";
+}
+
+TEST(CommittedPage, JudgesCallsByTheDocumentShownNotByALoadJustBegun) {
+  CommittedPage page;
+  EXPECT_EQ(page.origin().page.href(), "about:blank") << "nothing committed yet";
+
+  page.committed("https://evil.example/x");
+  page.address_changed(config::local_page_address("index.html"));
+  EXPECT_FALSE(page.origin().local) << "a load of the local origin has only begun";
+  EXPECT_EQ(page.origin().page.hostname(), "evil.example");
+
+  page.committed(config::local_page_address("index.html"));
+  EXPECT_TRUE(page.origin().local);
+  page.address_changed(config::local_page_address("index.html#part"));
+  EXPECT_EQ(page.origin().page.href(), "kovel-local://localhost/index.html#part") << "a move within the document";
+
+  page.committed("not a url");
+  EXPECT_EQ(page.origin().page.href(), "about:blank");
+}
+
+struct RecordedCall {
+  std::string command;
+  json payload;
+  std::optional<std::string> window_label;
+  std::string webview_label;
+  config::CallOrigin origin;
+};
+
+// One backend for every window case: GTK starts once per process.
+class GtkBackendTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!std::getenv("DISPLAY")) return;
+    char data_home[] = "/tmp/kovel-gtk-test-XXXXXX";
+    ASSERT_NE(mkdtemp(data_home), nullptr);
+    setenv("XDG_DATA_HOME", data_home, 1);
+    setenv("XDG_CACHE_HOME", data_home, 1);
+    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    assets_ = new config::AssetProvider(config::embedded_asset_table());
+    backend_ = new GtkBackend(*assets_);
+    backend_->set_invoke_handler([](Call call, const config::CallOrigin& origin) { answer(std::move(call), origin); });
+  }
+
+  void SetUp() override {
+    if (!backend_) GTEST_SKIP() << "needs a display; the test scripts run this under Xvfb";
+    calls_.clear();
+  }
+
+  // Echoes "echo", refuses "refuse", answers null to everything else.
+  static void answer(Call call, const config::CallOrigin& origin) {
+    const json payload = std::holds_alternative<json>(call.payload) ? std::get<json>(call.payload) : json();
+    calls_.push_back({call.command, payload, call.window_label, call.webview_label, origin});
+    if (call.command == "echo") return call.reply.resolve(payload);
+    if (call.command == "refuse") return call.reply.reject("refused here");
+    call.reply.resolve(nullptr);
+  }
+
+  static bool spin_until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+
+  static const RecordedCall* find_call(std::string_view command) {
+    for (const RecordedCall& call : calls_)
+      if (call.command == command) return &call;
+    return nullptr;
+  }
+
+  static bool called(std::string_view command) { return find_call(command) != nullptr; }
+
+  static WindowSpec local_window(std::string label) {
+    WindowSpec spec;
+    spec.label = std::move(label);
+    spec.address = config::local_page_address("index.html");
+    spec.inner_size = {320, 240};
+    spec.initialization_script = R"(addEventListener("load", () => __KOVEL__.core.invoke("loaded", {})))";
+    return spec;
+  }
+
+  static inline config::AssetProvider* assets_ = nullptr;
+  static inline GtkBackend* backend_ = nullptr;
+  static inline std::vector<RecordedCall> calls_;
+};
+
+TEST_F(GtkBackendTest, PageCallsReachTheShellFromTheTopFrameOnly) {
+  ASSERT_TRUE(backend_->create_window(local_window("probe")));
+  EXPECT_FALSE(backend_->create_window(local_window("probe"))) << "the label is taken";
+  ASSERT_TRUE(spin_until([] { return called("loaded"); }));
+
+  const RecordedCall& loaded = *find_call("loaded");
+  EXPECT_EQ(loaded.window_label, "probe");
+  EXPECT_EQ(loaded.webview_label, "probe");
+  EXPECT_TRUE(loaded.origin.local);
+  EXPECT_EQ(loaded.origin.page.href(), "kovel-local://localhost/index.html");
+  EXPECT_EQ(*backend_->current_address("probe"), "kovel-local://localhost/index.html");
+
+  ASSERT_TRUE(backend_->evaluate_script("probe", R"((async () => {
+    const handler = window.webkit.messageHandlers.kovel;
+    const echoed = await __KOVEL__.core.invoke("echo", {text: "سلام", n: 7});
+    const refused = await __KOVEL__.core.invoke("refuse", {}).catch((text) => text);
+    const forged = await handler.postMessage({key: "0".repeat(64), command: "forged", args: {}});
+    const malformed = await handler.postMessage(42);
+    const frame = document.createElement("iframe");
+    await new Promise((loaded) => { frame.onload = loaded; frame.src = "index.html"; document.body.append(frame); });
+    const framed = typeof frame.contentWindow.__KOVEL__ + " " + typeof frame.contentWindow.__KOVEL_IPC__;
+    await __KOVEL__.core.invoke("report", {echoed, refused, forged, malformed, framed});
+  })())"));
+  ASSERT_TRUE(spin_until([] { return called("report"); }));
+
+  const json& report = find_call("report")->payload;
+  EXPECT_EQ(report["echoed"], json({{"text", "سلام"}, {"n", 7}}));
+  EXPECT_EQ(report["refused"], "refused here");
+  const json refusal = {{"ok", false}, {"value", "invalid invoke message"}};
+  EXPECT_EQ(report["forged"], refusal);
+  EXPECT_EQ(report["malformed"], refusal);
+  EXPECT_FALSE(called("forged"));
+  EXPECT_EQ(report["framed"], "undefined undefined") << "no page interface inside a frame";
+
+  ASSERT_TRUE(backend_->window_op("probe", WindowOp::close));
+  EXPECT_FALSE(backend_->has_window("probe"));
+  EXPECT_FALSE(backend_->current_address("probe"));
+}
+
+TEST_F(GtkBackendTest, RequestsFromOtherThreadsArePostedToTheMainThread) {
+  auto far = local_window("far");
+  far.initialization_script += R"(;__KOVEL__.event.listen("kovel://probe", (e) => __KOVEL__.core.invoke("heard", e.payload)))";
+  Result<void> created = error("not yet");
+  std::thread creator([&] { created = backend_->create_window(far); });
+  ASSERT_TRUE(spin_until([] { return called("loaded"); })) << "the creator waits for the main thread";
+  creator.join();
+  EXPECT_TRUE(created);
+
+  Result<void> emitted = error("not yet");
+  Result<void> misnamed;
+  std::thread([&] {
+    emitted = backend_->emit_to_all_pages("kovel://probe", json{{"n", 1}});
+    misnamed = backend_->emit_to_all_pages("no spaces", nullptr);
+  }).join();
+  EXPECT_TRUE(emitted);
+  EXPECT_FALSE(misnamed);
+  ASSERT_TRUE(spin_until([] { return called("heard"); }));
+  EXPECT_EQ(find_call("heard")->payload, json({{"n", 1}}));
+
+  Result<void> closed = error("not yet");
+  std::thread([&] { closed = backend_->window_op("far", WindowOp::close); }).join();
+  EXPECT_TRUE(closed);
+  ASSERT_TRUE(spin_until([] { return !backend_->has_window("far"); }));
+  std::thread([&] { closed = backend_->window_op("far", WindowOp::close); }).join();
+  EXPECT_FALSE(closed) << "no such window";
+}
+
+// A loopback port that nothing listens on.
+int closed_port() {
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(probe, reinterpret_cast<sockaddr*>(&address), size);
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+  close(probe);
+  return ntohs(address.sin_port);
+}
+
+TEST_F(GtkBackendTest, AFailedLoadReportsItsWebErrorStatus) {
+  ASSERT_TRUE(backend_->create_window(local_window("unreachable")));
+  ASSERT_TRUE(spin_until([] { return called("loaded"); }));
+  auto status = std::make_shared<std::optional<int>>();
+  backend_->on_load_failed("unreachable", [status](int web_error_status) { *status = web_error_status; });
+  ASSERT_TRUE(backend_->navigate("unreachable", "http://127.0.0.1:" + std::to_string(closed_port()) + "/"));
+  ASSERT_TRUE(spin_until([&] { return status->has_value(); }));
+  EXPECT_EQ(**status, web_error_cannot_connect);
+  ASSERT_TRUE(backend_->window_op("unreachable", WindowOp::close));
+}
+
+}  // namespace
+}  // namespace kovel::shell::gtk

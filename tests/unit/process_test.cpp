@@ -1,0 +1,230 @@
+// Outside programs: argv reaches the child exactly, output is captured without
+// deadlock, start failures give their texts, and detached children are reaped.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <fstream>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "platform/process.h"
+#include "support/stand_ins.h"
+#include "util/os_error.h"
+
+namespace kovel::platform {
+namespace {
+
+using testing::ProgramDirectory;
+
+// Prints each argument between brackets, one a line.
+constexpr std::string_view show_arguments = "#!/bin/sh\nprintf '[%s]\\n' \"$@\"\n";
+
+std::string read_file(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Waits until the file holds a whole line, and answers it without its line end.
+std::string wait_for_line(const std::filesystem::path& file) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    const std::string text = read_file(file);
+    if (text.ends_with('\n')) return text.substr(0, text.size() - 1);
+    if (std::chrono::steady_clock::now() > deadline) return "";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// The state letter of /proc/<pid>/stat ('Z' for a zombie), or nothing once it is gone.
+std::optional<char> process_state(const std::string& pid) {
+  const std::string stat = read_file("/proc/" + pid + "/stat");
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size()) return std::nullopt;
+  return stat[close + 2];
+}
+
+bool gone_soon(const std::string& pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (process_state(pid)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+TEST(Process, PassesEveryArgumentAsItIs) {
+  ProgramDirectory programs;
+  programs.write("show-arguments", show_arguments);
+  const std::vector<std::string> arguments = {
+      "two words", "", "it's \"quoted\"", "$HOME", "*", "a;b|c&&d", "back\\slash", "تبو 😀", "-n", " "};
+  std::vector<std::string> argv = {"show-arguments"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::string expected;
+  for (const std::string& argument : arguments) expected += "[" + argument + "]\n";
+
+  const auto by_name = run_and_wait(argv, Output::capture);
+  ASSERT_TRUE(by_name) << by_name.error();
+  EXPECT_EQ(by_name->output, expected);
+  EXPECT_EQ(by_name->exit_code, 0);
+
+  argv[0] = (programs.path() / "show-arguments").string();
+  const auto by_path = run_and_wait(argv, Output::capture);
+  ASSERT_TRUE(by_path) << by_path.error();
+  EXPECT_EQ(by_path->output, expected);
+}
+
+TEST(Process, AnswersTheExitCode) {
+  ProgramDirectory programs;
+  const std::pair<std::string_view, int> cases[] = {
+      {"exit 0", 0}, {"exit 3", 3}, {"exit 255", 255}, {"kill -TERM $$", 128 + SIGTERM}};
+  for (const auto& [body, code] : cases) {
+    programs.write("ends", fmt::format("#!/bin/sh\n{}\n", body));
+    const auto finished = run_and_wait({"ends"}, Output::discard);
+    ASSERT_TRUE(finished) << body << ": " << finished.error();
+    EXPECT_EQ(finished->exit_code, code) << body;
+  }
+}
+
+TEST(Process, CapturesOnlyStandardOutput) {
+  ProgramDirectory programs;
+  programs.write("chatty", "#!/bin/sh\necho out\necho err >&2\necho more\n");
+  const auto captured = run_and_wait({"chatty"}, Output::capture);
+  ASSERT_TRUE(captured) << captured.error();
+  EXPECT_EQ(captured->output, "out\nmore\n");
+  const auto discarded = run_and_wait({"chatty"}, Output::discard);
+  ASSERT_TRUE(discarded) << discarded.error();
+  EXPECT_EQ(discarded->output, "");
+}
+
+TEST(Process, CapturesOutputFarBeyondThePipeBuffer) {
+  ProgramDirectory programs;
+  // Output and error both well past a pipe's 64 KiB, and the program ends only after writing it all.
+  programs.write("flood",
+                 "#!/bin/sh\nhead -c 1048576 /dev/zero | tr '\\0' x\nhead -c 1048576 /dev/zero >&2\nexit 7\n");
+  const auto finished = run_and_wait({"flood"}, Output::capture);
+  ASSERT_TRUE(finished) << finished.error();
+  EXPECT_EQ(finished->exit_code, 7);
+  EXPECT_EQ(finished->output, std::string(1 << 20, 'x'));
+}
+
+TEST(Process, KeepsReadingAndWaitingThroughSignals) {
+  ProgramDirectory programs;
+  programs.write("slow", "#!/bin/sh\necho start\nsleep 0.3\necho end\nexit 4\n");
+  struct sigaction quiet {};
+  quiet.sa_handler = [](int) {};  // no SA_RESTART: blocked calls fail with EINTR
+  struct sigaction previous {};
+  sigaction(SIGUSR1, &quiet, &previous);
+
+  std::atomic<bool> done = false;
+  const pthread_t waiter = pthread_self();
+  std::thread interrupter([&] {
+    while (!done) {
+      pthread_kill(waiter, SIGUSR1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  const auto finished = run_and_wait({"slow"}, Output::capture);
+  done = true;
+  interrupter.join();
+  sigaction(SIGUSR1, &previous, nullptr);
+
+  ASSERT_TRUE(finished) << finished.error();
+  EXPECT_EQ(finished->output, "start\nend\n");
+  EXPECT_EQ(finished->exit_code, 4);
+}
+
+TEST(Process, NamesWhyAProgramCouldNotStart) {
+  ProgramDirectory programs;
+  programs.write("not-executable", "#!/bin/sh\nexit 0\n", false);
+  programs.write("no-interpreter", "#!/nonexistent/interpreter\n");
+  std::filesystem::create_directory(programs.path() / "a-directory");
+  const auto path_of = [&](std::string_view name) { return (programs.path() / name).string(); };
+  const std::pair<std::string, std::string> cases[] = {
+      {"kovel-no-such-program", std::string(program_not_found)},
+      {"not-executable", std::string(program_not_found)},  // the search takes executables only
+      {"a-directory", std::string(program_not_found)},
+      {"", std::string(program_not_found)},
+      {path_of("not-executable"), os_error_text(EACCES)},
+      {path_of("no-interpreter"), os_error_text(ENOENT)},
+      {path_of("missing"), os_error_text(ENOENT)},
+  };
+  for (const auto& [program, text] : cases) {
+    const auto waited = run_and_wait({program}, Output::capture);
+    ASSERT_FALSE(waited) << program;
+    EXPECT_EQ(waited.error(), text) << program;
+    const auto detached = start_detached({program}, Output::discard);
+    ASSERT_FALSE(detached) << program;
+    EXPECT_EQ(detached.error(), text) << program;
+  }
+  EXPECT_EQ(run_and_wait({}, Output::discard).error(), program_not_found);
+}
+
+TEST(Process, FindsTheFirstExecutableOnThePath) {
+  ProgramDirectory programs;
+  programs.write("kovel-tool", "#!/bin/sh\n");
+  programs.write("true", "#!/bin/sh\n");  // comes before the machine's own
+  programs.write("sh", "#!/bin/sh\n", false);  // shadows nothing: not executable
+  std::filesystem::create_directory(programs.path() / "ls");  // nor a directory
+
+  EXPECT_EQ(find_program("kovel-tool"), (programs.path() / "kovel-tool").string());
+  EXPECT_EQ(find_program("true"), (programs.path() / "true").string());
+  EXPECT_NE(find_program("sh"), (programs.path() / "sh").string());
+  EXPECT_TRUE(find_program("sh"));
+  EXPECT_NE(find_program("ls"), (programs.path() / "ls").string());
+  EXPECT_EQ(find_program("kovel-no-such-program"), std::nullopt);
+  EXPECT_EQ(find_program("./relative/any"), "./relative/any") << "a name with a slash is taken as it is";
+}
+
+TEST(Process, HandsTheChildNoDescriptorBeyondTheStandardThree) {
+  ProgramDirectory programs;
+  const int inheritable = fcntl(open("/dev/null", O_RDONLY), F_DUPFD, 40);  // no close-on-exec
+  ASSERT_GE(inheritable, 40);
+  const auto report = programs.path() / "report";
+  programs.write("check-descriptor",
+                 fmt::format("#!/bin/sh\nif [ -e /proc/$$/fd/{} ]; then r=open; else r=closed; fi\n"
+                             "echo $r\necho $r > '{}'\n",
+                             inheritable, report.string()));
+
+  const auto waited = run_and_wait({"check-descriptor"}, Output::capture);
+  ASSERT_TRUE(waited) << waited.error();
+  EXPECT_EQ(waited->output, "closed\n");
+  std::filesystem::remove(report);
+  ASSERT_TRUE(start_detached({"check-descriptor"}, Output::discard));
+  EXPECT_EQ(wait_for_line(report), "closed");
+  close(inheritable);
+}
+
+TEST(Process, DetachedChildRunsOnAndIsReapedWhenItEnds) {
+  ProgramDirectory programs;
+  const auto pid_file = programs.path() / "pid";
+  const auto go = programs.path() / "go";
+  programs.write("lingers", fmt::format("#!/bin/sh\necho $$ > '{}'\nwhile [ ! -e '{}' ]; do sleep 0.01; done\n",
+                                        pid_file.string(), go.string()));
+
+  ASSERT_TRUE(start_detached({"lingers"}, Output::discard));
+  const std::string pid = wait_for_line(pid_file);
+  ASSERT_FALSE(pid.empty());
+  const std::optional<char> running = process_state(pid);
+  ASSERT_TRUE(running);
+  EXPECT_NE(*running, 'Z');
+
+  std::ofstream(go) << "";
+  EXPECT_TRUE(gone_soon(pid)) << "state " << process_state(pid).value_or('?');
+}
+
+TEST(Process, KnowsItsOwnExecutable) {
+  const auto path = own_executable_path();
+  ASSERT_TRUE(path) << path.error();
+  EXPECT_TRUE(std::filesystem::path(*path).is_absolute());
+  EXPECT_EQ(std::filesystem::path(*path).filename(), "process_test");
+}
+
+}  // namespace
+}  // namespace kovel::platform
