@@ -3,7 +3,9 @@
 // frame of every page, with this page's key in place of the placeholder.
 (() => {
   "use strict";
-  if (window.__KOVEL_IPC__) return;
+  // The web engine may run the shell's scripts in same-origin frames too;
+  // a frame must never hold the key, or a page it embeds could call commands.
+  if (window.__KOVEL_IPC__ || window.top !== window.self) return;
 
   // The key stays in this closure: nothing on window leads to it.
   const key = "__KOVEL_BRIDGE_KEY__";

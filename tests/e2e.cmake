@@ -28,3 +28,8 @@ target_compile_definitions(e2e_test PRIVATE
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/e2e_labels.cmake
   "if(e2e_test_TESTS)\n  set_tests_properties(\${e2e_test_TESTS} PROPERTIES LABELS e2e)\nendif()\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/e2e_labels.cmake)
+
+# scripts/run --test-platform: the shell against the loopback platform, by hand.
+add_executable(kovel-test-platform ${e2e_dir}/test_platform_main.cpp)
+target_link_libraries(kovel-test-platform PRIVATE kovel_e2e_support)
+target_compile_definitions(kovel-test-platform PRIVATE KOVEL_E2E_PAGES="${e2e_dir}/pages")

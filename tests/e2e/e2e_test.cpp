@@ -175,6 +175,52 @@ TEST_F(ShellScenario, CommandsOutsideTheGrantOrWithoutAHandlerAreRejectedWithThe
   })"));
 }
 
+TEST_F(ShellScenario, TheBridgeAnswersMalformedAndForgedMessagesOnceAndSurvivesAFlood) {
+  ASSERT_NO_FATAL_FAILURE(launch("abuse.html"));
+
+  const auto found = result("abuse");
+  ASSERT_TRUE(found);
+  SCOPED_TRACE(found->dump());
+  const nlohmann::json refused = {{"reply", {{"ok", false}, {"value", "invalid invoke message"}}}};
+  EXPECT_EQ(found->at("forged_key"), refused);
+  EXPECT_EQ(found->at("no_command"), refused);
+  EXPECT_EQ(found->at("not_an_object"), refused);
+  EXPECT_EQ(found->at("wrong_types"),
+            nlohmann::json({{"error",
+                             "invalid args `op` for command `kovel_window_ctl`: expected a string, found a number"}}));
+  EXPECT_EQ(found->at("no_api_on_window_global"), "undefined") << "the key stays out of reach";
+  EXPECT_EQ(found->at("frame_api"), "undefined undefined") << "a frame gets no page interface, nor the key";
+  EXPECT_EQ(found->at("frame_raw"), refused.at("reply")) << "a frame cannot get a command run";
+  EXPECT_EQ(found->at("flood"), 10000);
+  EXPECT_FALSE(shell_->wait_for_exit(100ms)) << "the shell keeps running";
+}
+
+TEST_F(ShellScenario, WindowControlSizesTheCallingWindow) {
+  ASSERT_NO_FATAL_FAILURE(launch("window.html"));
+
+  const auto found = result("window");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->at("sized"), nlohmann::json({{"ok", nullptr}}));
+  EXPECT_EQ(found->at("inner"), nlohmann::json({1000, 700}));
+}
+
+TEST_F(ShellScenario, APanelWindowOpensOnThePlatformHostWithItsOwnGlobals) {
+  ASSERT_NO_FATAL_FAILURE(launch("panel.html"));
+
+  const auto opener = result("panel");
+  ASSERT_TRUE(opener);
+  EXPECT_EQ(opener->at("opened"), nlohmann::json({{"ok", nullptr}}));
+  EXPECT_EQ(opener->at("foreign"), nlohmann::json({{"error", "kovel_open_window: foreign host refused"}}));
+
+  const auto child = result("panel-child");
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->at("panel_url"), "https://web.kovel.test/app/media-video?standalone=1&sv=1.0.1.20");
+  EXPECT_EQ(child->at("boot_lang"), "undefined");
+  EXPECT_EQ(child->at("ready"), nlohmann::json({{"error", "ready: not the application's own page"}}));
+  EXPECT_EQ(child->at("size"), nlohmann::json({480, 800}));
+  EXPECT_TRUE(poll_until([] { auto w = windows_titled("Panel"); return w && w->size() == 1; }, 10s));
+}
+
 // Speech exists when `spd-say` is on the search path the shell gets; the
 // search path holds nothing but stand-ins, so the machine's own programs
 // cannot decide.

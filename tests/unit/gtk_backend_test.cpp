@@ -141,12 +141,17 @@ class GtkBackendTest : public ::testing::Test {
     calls_.clear();
   }
 
-  // Echoes "echo", refuses "refuse", answers null to everything else.
+  // Echoes "echo", refuses "refuse", answers "later" from another thread,
+  // and null to everything else.
   static void answer(Call call, const config::CallOrigin& origin) {
     const json payload = std::holds_alternative<json>(call.payload) ? std::get<json>(call.payload) : json();
     calls_.push_back({call.command, payload, call.window_label, call.webview_label, origin});
     if (call.command == "echo") return call.reply.resolve(payload);
     if (call.command == "refuse") return call.reply.reject("refused here");
+    if (call.command == "later") {
+      std::thread([reply = std::move(call.reply)]() mutable { reply.resolve("from a worker"); }).detach();
+      return;
+    }
     call.reply.resolve(nullptr);
   }
 
@@ -197,18 +202,20 @@ TEST_F(GtkBackendTest, PageCallsReachTheShellFromTheTopFrameOnly) {
     const handler = window.webkit.messageHandlers.kovel;
     const echoed = await __KOVEL__.core.invoke("echo", {text: "سلام", n: 7});
     const refused = await __KOVEL__.core.invoke("refuse", {}).catch((text) => text);
+    const later = await __KOVEL__.core.invoke("later", {});
     const forged = await handler.postMessage({key: "0".repeat(64), command: "forged", args: {}});
     const malformed = await handler.postMessage(42);
     const frame = document.createElement("iframe");
     await new Promise((loaded) => { frame.onload = loaded; frame.src = "index.html"; document.body.append(frame); });
     const framed = typeof frame.contentWindow.__KOVEL__ + " " + typeof frame.contentWindow.__KOVEL_IPC__;
-    await __KOVEL__.core.invoke("report", {echoed, refused, forged, malformed, framed});
+    await __KOVEL__.core.invoke("report", {echoed, refused, later, forged, malformed, framed});
   })())"));
   ASSERT_TRUE(spin_until([] { return called("report"); }));
 
   const json& report = find_call("report")->payload;
   EXPECT_EQ(report["echoed"], json({{"text", "سلام"}, {"n", 7}}));
   EXPECT_EQ(report["refused"], "refused here");
+  EXPECT_EQ(report["later"], "from a worker");
   const json refusal = {{"ok", false}, {"value", "invalid invoke message"}};
   EXPECT_EQ(report["forged"], refusal);
   EXPECT_EQ(report["malformed"], refusal);

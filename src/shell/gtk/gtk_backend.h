@@ -13,10 +13,9 @@
 #include <string_view>
 #include <thread>
 
-#include "config/access_table.h"
 #include "config/assets.h"
 #include "shell/backend.h"
-#include "shell/call.h"
+#include "shell/gtk/invoke_message.h"
 
 namespace kovel::shell::gtk {
 
@@ -28,8 +27,6 @@ inline constexpr std::string_view main_window_label = "main";
 
 class GtkBackend final : public Backend {
  public:
-  using InvokeHandler = std::function<void(Call, const config::CallOrigin&)>;
-
   // After gtk_init; the provider serves the local pages and must outlive the backend.
   explicit GtkBackend(const config::AssetProvider& assets);
   ~GtkBackend() override;

@@ -5,19 +5,15 @@
 // message. Every message is answered exactly once, on the main thread.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include <webkit2/webkit2.h>
 
-#include "config/access_table.h"
-#include "shell/call.h"
 #include "shell/gtk/committed_page.h"
+#include "shell/gtk/invoke_message.h"
 
 namespace kovel::shell::gtk {
-
-using InvokeHandler = std::function<void(Call, const config::CallOrigin&)>;
 
 class InvokeBridge {
  public:

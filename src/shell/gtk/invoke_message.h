@@ -1,15 +1,22 @@
 // The messages of the invoke bridge, as the bridge script posts them and as
-// the shell answers them. A call is {key, command, args} or, for raw bytes,
-// {key, command, bytes: [0..255, ...]}; the answer is {ok, value}.
+// the shell answers them, and where their calls go. A call is
+// {key, command, args} or, for raw bytes, {key, command, bytes: [0..255, ...]};
+// the answer is {ok, value}.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "config/access_table.h"
 #include "shell/call.h"
 #include "util/result.h"
 
 namespace kovel::shell::gtk {
+
+// Where the bridge hands each call that carries the right key, with the origin
+// of the page that made it.
+using InvokeHandler = std::function<void(Call, const config::CallOrigin&)>;
 
 inline constexpr std::string_view invalid_invoke_message = "invalid invoke message";
 

@@ -1,0 +1,203 @@
+// Whole-program figures for the shell of a test build, each beside a bare
+// WebKitGTK program measured in the same run on the same loopback pages: the
+// round trip of a no-op command from a page, the time from process start to
+// the first window and to the page on screen, and the idle memory of the
+// whole process tree. Needs a desktop of its own; writes one JSON document.
+//   tests/e2e/session bench_shell [OUTPUT.json]
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <thread>
+
+#include "e2e/platform_server.h"
+#include "e2e/shell_process.h"
+#include "process_memory.h"
+#include "window_watch.h"
+
+namespace kovel::bench {
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::PlatformServer;
+using e2e::ShellProcess;
+using nlohmann::json;
+
+constexpr int startup_runs = 5;
+constexpr auto idle_time = 3s;  // after the page has settled, before memory is read
+constexpr auto window_timeout = 30s;
+constexpr auto page_timeout = 30s;
+constexpr auto round_trip_timeout = 180s;  // 11,000 calls and a 2 s pause
+
+enum class Program { shell, bare };
+
+std::string name_of(Program program) { return program == Program::shell ? "shell" : "bare"; }
+
+std::string binary_of(Program program) {
+  return program == Program::shell ? KOVEL_SHELL_BINARY : KOVEL_BARE_WEBVIEW;
+}
+
+double milliseconds_between(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+json with_median(const std::vector<double>& values) { return {{"runs", values}, {"median", median(values)}}; }
+
+struct StartupRun {
+  double first_window_ms = 0;  // the shell's splash, the bare program's window
+  double page_shown_ms = 0;    // the shell's main window, the bare program's page loaded
+  std::vector<ProcessMemory> idle_memory;
+};
+
+class Bench {
+ public:
+  Bench(PlatformServer& server, WindowWatch& windows) : server_(server), windows_(windows) {}
+
+  // What the page measured over its sequential calls.
+  Result<json> round_trip(Program program) {
+    const std::string channel = program == Program::shell ? "invoke" : "raw";
+    auto process = launch(program, "ipc.html?channel=" + channel);
+    if (!process) return error(process.error());
+    auto figures = server_.wait_for_result("ipc-" + channel, round_trip_timeout);
+    if (!figures) return error(fmt::format("{}: the round-trip page posted nothing", name_of(program)));
+    if (figures->contains("error")) return error(fmt::format("{}: {}", name_of(program), figures->dump()));
+    return *figures;
+  }
+
+  Result<StartupRun> startup(Program program, int run) {
+    const std::string label = fmt::format("{}-{}", name_of(program), run);
+    const Clock::time_point started = Clock::now();
+    auto process = launch(program, "startup.html?run=" + label);
+    if (!process) return error(process.error());
+
+    const auto first = windows_.wait_for_window(started, 0, 0, window_timeout);
+    if (!first) return error(label + ": no window came up");
+    if (first->pid == 0) return error(label + ": its window names no process");
+    StartupRun figures;
+    figures.first_window_ms = milliseconds_between(started, first->appeared);
+    auto shown = program == Program::shell ? main_window_shown(*first) : page_loaded(**process);
+    if (!shown) return error(label + ": " + shown.error());
+    figures.page_shown_ms = milliseconds_between(started, *shown);
+
+    if (!server_.wait_for_result("startup-" + label, page_timeout)) return error(label + ": the page never loaded");
+    if (program == Program::shell) {
+      static const std::regex splash_closed(R"(splash: closed after \d+ ms \(.*\))");
+      if (!(*process)->wait_for_line(splash_closed, page_timeout)) return error(label + ": the splash stayed");
+    }
+    std::this_thread::sleep_for(idle_time);
+    figures.idle_memory = process_tree_memory(first->pid);
+    return figures;
+  }
+
+ private:
+  // Each program in English, with the same web engine renderer: the shell
+  // sets these two for itself.
+  Result<std::unique_ptr<ShellProcess>> launch(Program program, const std::string& page) {
+    e2e::EnvironmentChanges environment{{"LANG", "en_US.UTF-8"},
+                                        {"LANGUAGE", std::nullopt},
+                                        {"LC_ALL", std::nullopt},
+                                        {"LC_MESSAGES", std::nullopt},
+                                        {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
+                                        {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}};
+    for (const auto& [name, value] : server_.shell_environment()) environment[name] = value;
+    return ShellProcess::start(binary_of(program), {"https://web.kovel.test/" + page}, environment);
+  }
+
+  // The shell's second window, after its splash.
+  Result<Clock::time_point> main_window_shown(const ManagedWindow& splash) {
+    const auto main = windows_.wait_for_window(splash.appeared, splash.pid, 1, window_timeout);
+    if (!main) return error("no main window came up");
+    return main->appeared;
+  }
+
+  // The bare program stamps the line itself, on the clock steady_clock reads.
+  static Result<Clock::time_point> page_loaded(ShellProcess& process) {
+    static const std::regex loaded(R"(bare: page loaded at (\d+) ns)");
+    const auto line = process.wait_for_line(loaded, page_timeout);
+    if (!line) return error("the page never loaded");
+    return Clock::time_point(std::chrono::nanoseconds(std::stoll((*line)[1])));
+  }
+
+  PlatformServer& server_;
+  WindowWatch& windows_;
+};
+
+json memory_json(const std::vector<ProcessMemory>& processes) {
+  json listed = json::array();
+  for (const auto& process : processes) {
+    listed.push_back({{"pid", process.pid}, {"name", process.name}, {"pss_kib", process.pss_kib}});
+  }
+  return listed;
+}
+
+// The round trips first, which also bring both programs' files into the page
+// cache; then the start-up runs, the two programs taking turns.
+Result<json> measure_everything() {
+  auto server = PlatformServer::start(KOVEL_BENCH_PAGES);
+  if (!server) return error(server.error());
+  auto windows = WindowWatch::start();
+  if (!windows) return error(windows.error());
+  Bench bench(**server, **windows);
+
+  json figures;
+  for (const Program program : {Program::shell, Program::bare}) {
+    auto round_trip = bench.round_trip(program);
+    if (!round_trip) return error(round_trip.error());
+    figures["round_trip"][name_of(program)] = *round_trip;
+  }
+
+  std::map<Program, std::vector<StartupRun>> runs;
+  for (int run = 0; run < startup_runs; ++run) {
+    for (const Program program : {Program::shell, Program::bare}) {
+      auto measured = bench.startup(program, run);
+      if (!measured) return error(measured.error());
+      runs[program].push_back(std::move(*measured));
+    }
+  }
+  for (const auto& [program, measured] : runs) {
+    std::vector<double> first_window, page_shown, idle_mib;
+    for (const auto& run : measured) {
+      first_window.push_back(run.first_window_ms);
+      page_shown.push_back(run.page_shown_ms);
+      idle_mib.push_back(static_cast<double>(total_pss_kib(run.idle_memory)) / 1024);
+    }
+    const std::string name = name_of(program);
+    figures["startup"][name] = {{"first_window_ms", with_median(first_window)},
+                                {"page_shown_ms", with_median(page_shown)}};
+    figures["idle_memory"][name] = {{"pss_mib", with_median(idle_mib)},
+                                    {"last_run_processes", memory_json(measured.back().idle_memory)}};
+  }
+  figures["idle_memory"]["idle_seconds"] = std::chrono::seconds(idle_time).count();
+  return figures;
+}
+
+}  // namespace
+}  // namespace kovel::bench
+
+int main(int argc, char** argv) {
+  if (!std::getenv("KOVEL_PRIVATE_SESSION") || argc > 2) {
+    fmt::print(stderr, "usage: {} {} [OUTPUT.json]\n", KOVEL_E2E_SESSION, argv[0]);
+    return 2;
+  }
+  auto figures = kovel::bench::measure_everything();
+  if (!figures) {
+    fmt::print(stderr, "bench_shell: {}\n", figures.error());
+    return 1;
+  }
+  if (argc == 1) {
+    std::cout << figures->dump(2) << '\n';
+    return 0;
+  }
+  std::ofstream(argv[1]) << figures->dump(2) << '\n';
+  return 0;
+}
