@@ -22,9 +22,16 @@
     }
   }
 
+  // A hidden page gets no animation frames, and the main window stays hidden
+  // until this very signal: there the delay starts at once.
+  function afterNextFrame(callback) {
+    if (document.visibilityState === "hidden") callback();
+    else window.requestAnimationFrame(callback);
+  }
+
   function ready() {
     if (optedOut()) return;
-    window.requestAnimationFrame(() => window.setTimeout(signal, DELAY_MS));
+    afterNextFrame(() => window.setTimeout(signal, DELAY_MS));
   }
 
   if (document.readyState === "complete") ready();

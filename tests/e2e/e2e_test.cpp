@@ -165,6 +165,16 @@ TEST_F(ShellScenario, AMainPageThatNeverReportsReadyIsShownAfterTheTimeout) {
   EXPECT_TRUE(wait_for_main_window()) << "no lone maximised main window";
 }
 
+TEST_F(ShellScenario, APlainPageIsReportedReadyByTheInjectedSignal) {
+  ASSERT_NO_FATAL_FAILURE(launch("plain.html"));
+
+  const auto closing = wait_for_splash_closing();
+  ASSERT_TRUE(closing) << "no splash line";
+  EXPECT_EQ(closing->reason, "page ready");
+  EXPECT_LT(closing->milliseconds, 8000);
+  EXPECT_TRUE(wait_for_main_window()) << "no lone maximised main window";
+}
+
 TEST_F(ShellScenario, CommandsOutsideTheGrantOrWithoutAHandlerAreRejectedWithTheirTexts) {
   ASSERT_NO_FATAL_FAILURE(launch("refusals.html"));
 

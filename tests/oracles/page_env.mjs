@@ -48,7 +48,7 @@ function element(attributes) {
 }
 
 // `setup`: {href, referrer?, referrerThrows?, top?, panelUrl?, storage?: "works"|"throws",
-// items?, readyState?, meta?: [{name, content}], api?, ipc?, answers?, handler?: {replies}}.
+// items?, readyState?, visibilityState?, meta?: [{name, content}], api?, ipc?, answers?, handler?: {replies}}.
 export function createPage(setup, log) {
   const listeners = new Map();
   let frames = [];
@@ -58,6 +58,7 @@ export function createPage(setup, log) {
 
   const document = {
     readyState: setup.readyState ?? "loading",
+    visibilityState: setup.visibilityState ?? "visible",
     get referrer() {
       if (setup.referrerThrows) throw new Error("referrer unreadable");
       return setup.referrer ?? "";

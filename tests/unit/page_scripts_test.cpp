@@ -692,6 +692,10 @@ TEST(AppReady, SignalsOneFrameAndATimerAfterTheLoad) {
                                {{{"frame", true}}, {{"timers", true}}, {{"load", true}}});
   EXPECT_EQ(loaded["trace"], json({"requestAnimationFrame", "frame", "setTimeout 120", "timers",
                                    "ipc kovel_app_ready", "load"}));
+
+  // A hidden window paints no frame; the main window is hidden until this signal.
+  const json hidden = run_page(ready_page({{"visibilityState", "hidden"}}), {block()}, load_frame_timers);
+  EXPECT_EQ(hidden["trace"], json({"load", "setTimeout 120", "frame", "timers", "ipc kovel_app_ready"}));
 }
 
 TEST(AppReady, SignalsOnlyFromATopPageThatDidNotOptOut) {
