@@ -16,6 +16,7 @@
 
 #include "e2e/platform_server.h"
 #include "e2e/shell_process.h"
+#include "e2e/temporary_folder.h"
 #include "process_memory.h"
 #include "window_watch.h"
 
@@ -61,7 +62,8 @@ struct StartupRun {
 
 class Bench {
  public:
-  Bench(PlatformServer& server, WindowWatch& windows) : server_(server), windows_(windows) {}
+  Bench(PlatformServer& server, WindowWatch& windows)
+      : server_(server), windows_(windows), profile_("kovel-bench-profile-") {}
 
   // What the page measured over its sequential calls.
   Result<json> round_trip(Program program) {
@@ -100,15 +102,19 @@ class Bench {
   }
 
  private:
-  // Each program in English, with the same web engine renderer: the shell
-  // sets these two for itself.
+  // Each program in English, with the same web engine renderer (the shell
+  // sets those two for itself) and web engine data kept apart from the
+  // user's own.
   Result<std::unique_ptr<ShellProcess>> launch(Program program, const std::string& page) {
+    if (profile_.path().empty()) return error("cannot make a temporary folder");
     e2e::EnvironmentChanges environment{{"LANG", "en_US.UTF-8"},
                                         {"LANGUAGE", std::nullopt},
                                         {"LC_ALL", std::nullopt},
                                         {"LC_MESSAGES", std::nullopt},
                                         {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
-                                        {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}};
+                                        {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
+                                        {"XDG_DATA_HOME", (profile_.path() / "data").string()},
+                                        {"XDG_CACHE_HOME", (profile_.path() / "cache").string()}};
     for (const auto& [name, value] : server_.shell_environment()) environment[name] = value;
     return ShellProcess::start(binary_of(program), {"https://web.kovel.test/" + page}, environment);
   }
@@ -130,6 +136,7 @@ class Bench {
 
   PlatformServer& server_;
   WindowWatch& windows_;
+  const e2e::TemporaryFolder profile_;
 };
 
 json memory_json(const std::vector<ProcessMemory>& processes) {

@@ -2,13 +2,17 @@
 
 #include <fmt/format.h>
 
+#include "shell/resource_table.h"
+
 namespace kovel::shell {
 
 Shell::Shell(std::shared_ptr<Backend> backend, const config::AccessTable& access, RuntimeSize size)
     : app_(std::move(backend)),
       access_(access),
       runtime_(size.task_threads, size.blocking_threads),
-      dispatcher_(states_, runtime_) {}
+      dispatcher_(states_, runtime_) {
+  states_.manage(std::make_shared<Guarded<ResourceTable>>());
+}
 
 void Shell::invoke(Call call, const config::CallOrigin& origin) {
   // A webview outside every window matches no window pattern.
