@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <thread>
@@ -28,6 +29,7 @@ using e2e::PlatformServer;
 using e2e::ShellProcess;
 using nlohmann::json;
 
+constexpr int round_trip_runs = 3;
 constexpr int startup_runs = 5;
 constexpr auto idle_time = 3s;  // after the page has settled, before memory is read
 constexpr auto window_timeout = 30s;
@@ -37,6 +39,8 @@ constexpr auto round_trip_timeout = 180s;  // 11,000 calls and a 2 s pause
 enum class Program { shell, bare };
 
 std::string name_of(Program program) { return program == Program::shell ? "shell" : "bare"; }
+
+std::string label_of(Program program, int run) { return fmt::format("{}-{}", name_of(program), run); }
 
 std::string binary_of(Program program) {
   return program == Program::shell ? KOVEL_SHELL_BINARY : KOVEL_BARE_WEBVIEW;
@@ -66,18 +70,19 @@ class Bench {
       : server_(server), windows_(windows), profile_("kovel-bench-profile-") {}
 
   // What the page measured over its sequential calls.
-  Result<json> round_trip(Program program) {
+  Result<json> round_trip(Program program, int run) {
+    const std::string label = label_of(program, run);
     const std::string channel = program == Program::shell ? "invoke" : "raw";
-    auto process = launch(program, "ipc.html?channel=" + channel);
+    auto process = launch(program, fmt::format("ipc.html?channel={}&run={}", channel, label));
     if (!process) return error(process.error());
-    auto figures = server_.wait_for_result("ipc-" + channel, round_trip_timeout);
-    if (!figures) return error(fmt::format("{}: the round-trip page posted nothing", name_of(program)));
-    if (figures->contains("error")) return error(fmt::format("{}: {}", name_of(program), figures->dump()));
+    auto figures = server_.wait_for_result("ipc-" + label, round_trip_timeout);
+    if (!figures) return error(label + ": the round-trip page posted nothing");
+    if (figures->contains("error")) return error(label + ": " + figures->dump());
     return *figures;
   }
 
   Result<StartupRun> startup(Program program, int run) {
-    const std::string label = fmt::format("{}-{}", name_of(program), run);
+    const std::string label = label_of(program, run);
     const Clock::time_point started = Clock::now();
     auto process = launch(program, "startup.html?run=" + label);
     if (!process) return error(process.error());
@@ -147,22 +152,30 @@ json memory_json(const std::vector<ProcessMemory>& processes) {
   return listed;
 }
 
-// The round trips first, which also bring both programs' files into the page
-// cache; then the start-up runs, the two programs taking turns.
-Result<json> measure_everything() {
-  auto server = PlatformServer::start(KOVEL_BENCH_PAGES);
-  if (!server) return error(server.error());
-  auto windows = WindowWatch::start();
-  if (!windows) return error(windows.error());
-  Bench bench(**server, **windows);
-
-  json figures;
-  for (const Program program : {Program::shell, Program::bare}) {
-    auto round_trip = bench.round_trip(program);
-    if (!round_trip) return error(round_trip.error());
-    figures["round_trip"][name_of(program)] = *round_trip;
+// Each figure is the middle one of the runs'.
+Result<json> measure_round_trips(Bench& bench) {
+  std::map<Program, std::vector<json>> runs;
+  for (int run = 0; run < round_trip_runs; ++run) {
+    for (const Program program : {Program::shell, Program::bare}) {
+      auto measured = bench.round_trip(program, run);
+      if (!measured) return error(measured.error());
+      runs[program].push_back(std::move(*measured));
+    }
   }
+  json figures;
+  for (const auto& [program, measured] : runs) {
+    std::vector<double> medians, p99s;
+    for (const auto& run : measured) {
+      medians.push_back(run.at("median_ms").get<double>());
+      p99s.push_back(run.at("p99_ms").get<double>());
+    }
+    figures[name_of(program)] = {{"runs", measured}, {"median_ms", median(medians)}, {"p99_ms", median(p99s)}};
+  }
+  return figures;
+}
 
+// {"startup": ..., "idle_memory": ...}
+Result<json> measure_startups(Bench& bench) {
   std::map<Program, std::vector<StartupRun>> runs;
   for (int run = 0; run < startup_runs; ++run) {
     for (const Program program : {Program::shell, Program::bare}) {
@@ -171,6 +184,7 @@ Result<json> measure_everything() {
       runs[program].push_back(std::move(*measured));
     }
   }
+  json figures;
   for (const auto& [program, measured] : runs) {
     std::vector<double> first_window, page_shown, idle_mib;
     for (const auto& run : measured) {
@@ -185,6 +199,24 @@ Result<json> measure_everything() {
                                     {"last_run_processes", memory_json(measured.back().idle_memory)}};
   }
   figures["idle_memory"]["idle_seconds"] = std::chrono::seconds(idle_time).count();
+  return figures;
+}
+
+// The round trips first, which also bring both programs' files into the page
+// cache; then the start-up runs. The two programs take turns, so that a
+// passing load on the machine falls on both.
+Result<json> measure_everything() {
+  auto server = PlatformServer::start(KOVEL_BENCH_PAGES);
+  if (!server) return error(server.error());
+  auto windows = WindowWatch::start();
+  if (!windows) return error(windows.error());
+  Bench bench(**server, **windows);
+
+  auto round_trips = measure_round_trips(bench);
+  if (!round_trips) return error(round_trips.error());
+  auto figures = measure_startups(bench);
+  if (!figures) return error(figures.error());
+  (*figures)["round_trip"] = std::move(*round_trips);
   return figures;
 }
 
@@ -205,6 +237,11 @@ int main(int argc, char** argv) {
     std::cout << figures->dump(2) << '\n';
     return 0;
   }
-  std::ofstream(argv[1]) << figures->dump(2) << '\n';
+  std::ofstream file(argv[1]);
+  file << figures->dump(2) << '\n';
+  if (!file) {
+    fmt::print(stderr, "bench_shell: cannot write {}\n", argv[1]);
+    return 1;
+  }
   return 0;
 }

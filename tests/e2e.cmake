@@ -17,8 +17,14 @@ target_link_libraries(kovel_e2e_support PUBLIC kovel_util PRIVATE PkgConfig::HTT
 
 kovel_add_test(e2e_test
   SOURCES ${e2e_dir}/session_main.cpp ${e2e_dir}/harness_test.cpp ${e2e_dir}/e2e_test.cpp
+          ${e2e_dir}/window_group_e2e_test.cpp
+          ${e2e_dir}/builtin_basic_e2e_test.cpp
+          ${e2e_dir}/menu_tray_e2e_test.cpp ${e2e_dir}/status_notifier_watcher.cpp
   LIBS kovel_e2e_support)
 add_dependencies(e2e_test kovel-shell)
+# The tray scenarios run a StatusNotifier watcher of their own on the session bus.
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+target_link_libraries(e2e_test PRIVATE PkgConfig::GIO)
 target_compile_definitions(e2e_test PRIVATE
   KOVEL_SHELL_BINARY="$<TARGET_FILE:kovel-shell>"
   KOVEL_E2E_PAGES="${e2e_dir}/pages"

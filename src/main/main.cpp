@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -12,6 +13,7 @@
 #include "main/display_name.h"
 #include "main/setup.h"
 #include "main/startup.h"
+#include "shared-signin/src/signin_modes.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/shell.h"
 
@@ -26,7 +28,7 @@ int application_main(int argc, char** argv) {
     return 101;
   }
 
-  // The shared sign-in's command-line modes answer here, before any display is needed.
+  if (const auto exit_code = signin::run_signin_mode(std::span<char* const>(argv, argc))) return *exit_code;
 
   if (auto prepared = app::prepare_webkit_environment(); !prepared) {
     fmt::print(stderr, "{}\n", prepared.error());

@@ -7,6 +7,10 @@
 namespace kovel::embedded {
 extern const unsigned char page_script_bridge[];
 extern const std::size_t page_script_bridge_size;
+extern const unsigned char page_script_page_api[];
+extern const std::size_t page_script_page_api_size;
+extern const unsigned char page_script_drag_region[];
+extern const std::size_t page_script_drag_region_size;
 extern const unsigned char page_script_desktop_bridge[];
 extern const std::size_t page_script_desktop_bridge_size;
 extern const unsigned char page_script_scope_guard[];
@@ -50,6 +54,16 @@ std::string build_block() {
 std::string bridge_script(std::string_view key) {
   using namespace kovel::embedded;
   return with_literal(script(page_script_bridge, page_script_bridge_size), key_placeholder, key);
+}
+
+std::string_view page_api_script() {
+  using namespace kovel::embedded;
+  return script(page_script_page_api, page_script_page_api_size);
+}
+
+std::string_view drag_region_script() {
+  using namespace kovel::embedded;
+  return script(page_script_drag_region, page_script_drag_region_size);
 }
 
 const std::string& block() {

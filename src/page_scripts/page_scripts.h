@@ -11,6 +11,10 @@ namespace kovel::page_scripts {
 
 // The shell's bridge for one page, with its key in place.
 std::string bridge_script(std::string_view key);
+// What follows the bridge: the built-in command groups of the global page API
+// object, and the drag regions that move and maximise the window.
+std::string_view page_api_script();
+std::string_view drag_region_script();
 
 // The page-script block: desktop bridge, scope guard, app-ready signal, in
 // that order, with the platform domain in place.

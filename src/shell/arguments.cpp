@@ -131,6 +131,11 @@ std::optional<std::uint64_t> Arguments::optional_u64(std::string_view key) const
   return unsigned_integer(key, *value, std::numeric_limits<std::uint64_t>::max());
 }
 
+double Arguments::number(std::string_view key) const {
+  static_cast<void>(required(key));
+  return *optional_number(key);
+}
+
 std::optional<double> Arguments::optional_number(std::string_view key) const {
   const nlohmann::json* value = member(key);
   if (!value) return std::nullopt;
@@ -145,6 +150,11 @@ float Arguments::f32_or(std::string_view key, float fallback) const {
   if (*number > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
   if (*number < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
   return static_cast<float>(*number);
+}
+
+nlohmann::json Arguments::value_or_null(std::string_view key) const {
+  const nlohmann::json* value = member(key);
+  return value ? *value : nlohmann::json();
 }
 
 }  // namespace kovel::shell

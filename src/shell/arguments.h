@@ -26,8 +26,11 @@ class Arguments {
   std::uint32_t u32(std::string_view key) const;
   std::optional<std::uint16_t> optional_u16(std::string_view key) const;
   std::optional<std::uint64_t> optional_u64(std::string_view key) const;
+  double number(std::string_view key) const;
   std::optional<double> optional_number(std::string_view key) const;
   float f32_or(std::string_view key, float fallback) const;
+  // Any JSON value, taken as it is; null when absent.
+  nlohmann::json value_or_null(std::string_view key) const;
 
  private:
   // The member under key; null when absent or null.

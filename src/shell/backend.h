@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -59,6 +60,48 @@ enum class WindowOp {
 
 enum class WindowEvent { focus_gained, focus_lost };
 
+struct LogicalPosition {
+  double x;
+  double y;
+};
+
+struct LogicalRect {
+  LogicalPosition position;
+  LogicalSize size;
+};
+
+enum class Theme { light, dark };
+
+// A window as the window system shows it now, in logical pixels on the
+// screen: "inner" is the content area, "outer" the frame around it.
+struct WindowState {
+  double scale_factor = 1;
+  LogicalRect inner{};
+  LogicalRect outer{};
+  bool fullscreen = false;
+  bool minimized = false;
+  bool maximized = false;
+  bool focused = false;
+  bool decorated = true;
+  bool resizable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  bool visible = false;
+  bool enabled = true;
+  bool always_on_top = false;
+  std::string title;
+  Theme theme = Theme::light;
+};
+
+struct Monitor {
+  std::optional<std::string> name;  // none when the window system gives none
+  LogicalRect bounds{};
+  LogicalRect work_area{};  // what panels and docks leave free
+  double scale_factor = 1;
+  bool primary = false;
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -82,6 +125,19 @@ class Backend {
   // The address the window's webview shows now.
   virtual Result<std::string> current_address(std::string_view label) const = 0;
 
+  // Reads of the window system: on the main thread they answer at once, from
+  // another thread they wait for the main thread's answer.
+  virtual std::vector<std::string> window_labels() const = 0;
+  virtual Result<WindowState> window_state(std::string_view label) const = 0;
+  // The window's webview, placed within the window's content area.
+  virtual Result<LogicalRect> webview_bounds(std::string_view label) const = 0;
+  virtual Result<std::vector<Monitor>> monitors() const = 0;
+  virtual Result<LogicalPosition> cursor_position() const = 0;
+  // Requests, as window_op's are.
+  virtual Result<void> toggle_maximized(std::string_view label) = 0;
+  // Opens the web inspector of the window's webview, or closes it when open.
+  virtual Result<void> toggle_devtools(std::string_view label) = 0;
+
   // Handlers run on the main thread. A failed load reports a web error status
   // (14: the load was cancelled because another took its place).
   virtual void on_window_event(std::string_view label, std::function<void(WindowEvent)> handler) = 0;
@@ -89,6 +145,9 @@ class Backend {
 
   // Delivers the event to the listeners of that name in every page of every window.
   virtual Result<void> emit_to_all_pages(std::string_view event, const nlohmann::json& payload) = 0;
+  // The same, to the pages of that one window; fails when there is no such window.
+  virtual Result<void> emit_to_window(std::string_view label, std::string_view event,
+                                      const nlohmann::json& payload) = 0;
   virtual void run_on_main_thread(Task task) = 0;
   // Ends the event loop with the code; false when the loop is already gone.
   virtual bool request_exit(int code) = 0;

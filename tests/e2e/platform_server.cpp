@@ -4,7 +4,8 @@
 
 namespace kovel::e2e {
 
-Result<std::unique_ptr<PlatformServer>> PlatformServer::start(const std::filesystem::path& pages) {
+Result<std::unique_ptr<PlatformServer>> PlatformServer::start(const std::filesystem::path& pages,
+                                                              const Routes& extra_routes) {
   if (!std::filesystem::is_directory(pages)) return error("no pages folder: " + pages.string());
   auto folder = std::make_unique<TemporaryFolder>("kovel-platform-");
   if (folder->path().empty()) return error("cannot make a temporary folder");
@@ -12,14 +13,14 @@ Result<std::unique_ptr<PlatformServer>> PlatformServer::start(const std::filesys
   if (!certificate) return error(certificate.error());
 
   std::unique_ptr<PlatformServer> server(new PlatformServer(std::move(folder), std::move(*certificate)));
-  if (auto listening = server->listen(pages); !listening) return error(listening.error());
+  if (auto listening = server->listen(pages, extra_routes); !listening) return error(listening.error());
   return server;
 }
 
 PlatformServer::PlatformServer(std::unique_ptr<TemporaryFolder> folder, TestCertificate certificate)
     : folder_(std::move(folder)), certificate_(std::move(certificate)) {}
 
-Result<void> PlatformServer::listen(const std::filesystem::path& pages) {
+Result<void> PlatformServer::listen(const std::filesystem::path& pages, const Routes& extra_routes) {
   server_ = std::make_unique<httplib::SSLServer>(certificate_.certificate.c_str(),
                                                  certificate_.private_key.c_str());
   if (!server_->is_valid()) return error("the HTTPS server cannot use the test certificate");
@@ -34,6 +35,7 @@ Result<void> PlatformServer::listen(const std::filesystem::path& pages) {
     take_result(request.matches[1], request.body);
     response.set_content("{}", "application/json");
   });
+  if (extra_routes) extra_routes(*server_);
 
   https_port_ = server_->bind_to_any_port("127.0.0.1");
   if (https_port_ <= 0) return error("the HTTPS server cannot bind a loopback port");

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,7 @@
 #include "util/result.h"
 
 namespace httplib {
+class Server;
 class SSLServer;
 }
 
@@ -37,9 +39,14 @@ struct SeenRequest {
 
 class PlatformServer {
  public:
+  // Routes a test adds to the server before it listens (the endpoints of
+  // the platform's web application, beside the pages).
+  using Routes = std::function<void(httplib::Server&)>;
+
   // `pages` is served as the root of every host: /startup.html is
   // pages/startup.html. A page posts its result as JSON to /result/<name>.
-  static Result<std::unique_ptr<PlatformServer>> start(const std::filesystem::path& pages);
+  static Result<std::unique_ptr<PlatformServer>> start(const std::filesystem::path& pages,
+                                                       const Routes& extra_routes = {});
   ~PlatformServer();
   PlatformServer(const PlatformServer&) = delete;
   PlatformServer& operator=(const PlatformServer&) = delete;
@@ -58,7 +65,7 @@ class PlatformServer {
 
  private:
   PlatformServer(std::unique_ptr<TemporaryFolder> folder, TestCertificate certificate);
-  Result<void> listen(const std::filesystem::path& pages);
+  Result<void> listen(const std::filesystem::path& pages, const Routes& extra_routes);
   void record(SeenRequest request);
   void take_result(const std::string& name, const std::string& body);
 

@@ -28,6 +28,16 @@ std::string_view op_name(shell::WindowOp op) {
   return "?";
 }
 
+// The frame a window manager puts around a decorated window: a title bar
+// above the content and a thin border around both.
+constexpr double frame_border = 2;
+constexpr double title_bar = 28;
+
+shell::LogicalRect framed(shell::LogicalRect inner) {
+  return {{inner.position.x - frame_border, inner.position.y - frame_border - title_bar},
+          {inner.size.width + 2 * frame_border, inner.size.height + 2 * frame_border + title_bar}};
+}
+
 }  // namespace
 
 TestWindow* TestBackend::find(std::string_view label) {
@@ -123,6 +133,80 @@ Result<std::string> TestBackend::current_address(std::string_view label) const {
   return found->second.spec.address;
 }
 
+std::vector<std::string> TestBackend::window_labels() const {
+  std::lock_guard hold(mutex_);
+  std::vector<std::string> labels;
+  for (const auto& entry : windows_) labels.push_back(entry.first);
+  return labels;
+}
+
+Result<shell::WindowState> TestBackend::window_state(std::string_view label) const {
+  std::lock_guard hold(mutex_);
+  const auto found = windows_.find(label);
+  if (found == windows_.end()) return error(fmt::format("no window labelled {}", label));
+  const TestWindow& window = found->second;
+  shell::WindowState state;
+  state.inner = {window.position, window.spec.inner_size};
+  state.outer = window.decorated ? framed(state.inner) : state.inner;
+  state.fullscreen = window.fullscreen;
+  state.minimized = window.minimized;
+  state.maximized = window.maximized;
+  state.focused = window.focused;
+  state.decorated = window.decorated;
+  state.resizable = window.spec.resizable;
+  state.maximizable = window.spec.resizable;
+  state.visible = window.visible;
+  state.always_on_top = window.above;
+  state.title = window.spec.title;
+  return state;
+}
+
+Result<shell::LogicalRect> TestBackend::webview_bounds(std::string_view label) const {
+  std::lock_guard hold(mutex_);
+  const auto found = windows_.find(label);
+  if (found == windows_.end()) return error(fmt::format("no window labelled {}", label));
+  return shell::LogicalRect{{0, 0}, found->second.spec.inner_size};
+}
+
+Result<std::vector<shell::Monitor>> TestBackend::monitors() const {
+  std::lock_guard hold(mutex_);
+  return monitors_;
+}
+
+Result<shell::LogicalPosition> TestBackend::cursor_position() const {
+  std::lock_guard hold(mutex_);
+  return cursor_;
+}
+
+Result<void> TestBackend::toggle_maximized(std::string_view label) {
+  std::lock_guard hold(mutex_);
+  auto recorded = record(label, "toggle_maximized");
+  if (recorded) find(label)->maximized = !find(label)->maximized;
+  return recorded;
+}
+
+Result<void> TestBackend::toggle_devtools(std::string_view label) {
+  std::lock_guard hold(mutex_);
+  auto recorded = record(label, "toggle_devtools");
+  if (recorded) find(label)->devtools_open = !find(label)->devtools_open;
+  return recorded;
+}
+
+void TestBackend::move_window(std::string_view label, shell::LogicalPosition position) {
+  std::lock_guard hold(mutex_);
+  if (TestWindow* window = find(label)) window->position = position;
+}
+
+void TestBackend::set_monitors(std::vector<shell::Monitor> monitors) {
+  std::lock_guard hold(mutex_);
+  monitors_ = std::move(monitors);
+}
+
+void TestBackend::set_cursor_position(shell::LogicalPosition position) {
+  std::lock_guard hold(mutex_);
+  cursor_ = position;
+}
+
 void TestBackend::on_window_event(std::string_view label, std::function<void(shell::WindowEvent)> handler) {
   std::lock_guard hold(mutex_);
   if (TestWindow* window = find(label)) window->on_event = std::move(handler);
@@ -150,6 +234,14 @@ void TestBackend::fail_requests(std::string_view label) {
 Result<void> TestBackend::emit_to_all_pages(std::string_view event, const nlohmann::json& payload) {
   std::lock_guard hold(mutex_);
   events_.push_back({std::string(event), payload});
+  return {};
+}
+
+Result<void> TestBackend::emit_to_window(std::string_view label, std::string_view event,
+                                         const nlohmann::json& payload) {
+  std::lock_guard hold(mutex_);
+  if (auto recorded = record(label, fmt::format("emit {}", event)); !recorded) return recorded;
+  events_.push_back({std::string(event), payload, std::string(label)});
   return {};
 }
 

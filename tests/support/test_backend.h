@@ -15,6 +15,7 @@ namespace kovel::testing {
 struct EmittedEvent {
   std::string name;
   nlohmann::json payload;
+  std::optional<std::string> window = std::nullopt;  // none: every page of every window
 };
 
 struct TestWindow {
@@ -26,6 +27,8 @@ struct TestWindow {
   bool focused = false;
   bool above = false;
   bool decorated = true;
+  shell::LogicalPosition position{};  // of the content area on the screen
+  bool devtools_open = false;
   std::string html;  // the last page shown from text
   std::function<void(shell::WindowEvent)> on_event;
   std::function<void(int)> on_load_failed;
@@ -42,9 +45,18 @@ class TestBackend final : public shell::Backend {
   Result<void> evaluate_script(std::string_view label, std::string_view script) override;
   Result<void> clear_browsing_data(std::string_view label) override;
   Result<std::string> current_address(std::string_view label) const override;
+  std::vector<std::string> window_labels() const override;
+  Result<shell::WindowState> window_state(std::string_view label) const override;
+  Result<shell::LogicalRect> webview_bounds(std::string_view label) const override;
+  Result<std::vector<shell::Monitor>> monitors() const override;
+  Result<shell::LogicalPosition> cursor_position() const override;
+  Result<void> toggle_maximized(std::string_view label) override;
+  Result<void> toggle_devtools(std::string_view label) override;
   void on_window_event(std::string_view label, std::function<void(shell::WindowEvent)> handler) override;
   void on_load_failed(std::string_view label, std::function<void(int)> handler) override;
   Result<void> emit_to_all_pages(std::string_view event, const nlohmann::json& payload) override;
+  Result<void> emit_to_window(std::string_view label, std::string_view event,
+                              const nlohmann::json& payload) override;
   void run_on_main_thread(shell::Task task) override;
   bool request_exit(int code) override;
 
@@ -59,6 +71,11 @@ class TestBackend final : public shell::Backend {
   void fail_requests(std::string_view label);
   // Reports a failed load of the window's page, as the web engine would.
   void fail_load(std::string_view label, int web_error_status);
+  // The screen as the window system would show it: one 1920×1080 monitor
+  // until set.
+  void move_window(std::string_view label, shell::LogicalPosition position);
+  void set_monitors(std::vector<shell::Monitor> monitors);
+  void set_cursor_position(shell::LogicalPosition position);
 
  private:
   TestWindow* find(std::string_view label);
@@ -71,6 +88,8 @@ class TestBackend final : public shell::Backend {
   std::vector<EmittedEvent> events_;
   std::vector<shell::Task> posted_;
   std::optional<int> exit_code_;
+  std::vector<shell::Monitor> monitors_{{"screen", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1040}}, 1, true}};
+  shell::LogicalPosition cursor_{};
 };
 
 }  // namespace kovel::testing

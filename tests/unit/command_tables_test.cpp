@@ -1,10 +1,13 @@
-// Every command a module registers must be one the permission data knows,
-// with the same runner, so none is added in one place and forgotten in another.
+// Every command a module registers must be one the permission data knows
+// (an own command with the same runner, or an admitted built-in), so none is
+// added in one place and forgotten in another.
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "config/builtin_commands.h"
 #include "config/own_commands.h"
+#include "config/permissions.h"
 #include "main/commands.h"
 
 namespace kovel::app {
@@ -15,6 +18,15 @@ TEST(CommandTables, AgreeWithTheOwnCommandList) {
   for (const auto table : program_commands()) {
     for (const shell::CommandSpec& command : table) {
       EXPECT_TRUE(registered.insert(command.name).second) << command.name << " is registered twice";
+      if (command.name.find(':') != std::string_view::npos) {
+        const auto builtin = std::find_if(config::builtin_commands.begin(), config::builtin_commands.end(),
+                                          [&](const config::BuiltinCommand& c) {
+                                            return config::builtin_command_key(c.group, c.name) == command.name;
+                                          });
+        ASSERT_NE(builtin, config::builtin_commands.end()) << command.name << " is no built-in command";
+        EXPECT_TRUE(builtin->admitted) << command.name << " can never be called";
+        continue;
+      }
       const auto own = std::find_if(config::own_commands.begin(), config::own_commands.end(),
                                     [&](const config::OwnCommand& c) { return c.name == command.name; });
       ASSERT_NE(own, config::own_commands.end()) << command.name << " is in no permission list";

@@ -65,11 +65,18 @@ config::AccessTable probe_access() {
   return std::move(config::resolve_capability(capability, std::move(manifests))).value();
 }
 
+// Menus, tray icons and images are GTK objects that need the window system's
+// main loop; the end-to-end tests send them bad input in the real shell.
+bool needs_the_window_system(std::string_view name) {
+  return name.starts_with("menu:") || name.starts_with("tray:") || name.starts_with("image:");
+}
+
 std::vector<std::string_view> every_command_name() {
   std::vector<std::string_view> names;
   for (const CommandSpec& command : readers) names.push_back(command.name);
   for (const auto table : app::program_commands())
-    for (const CommandSpec& command : table) names.push_back(command.name);
+    for (const CommandSpec& command : table)
+      if (!needs_the_window_system(command.name)) names.push_back(command.name);
   return names;
 }
 

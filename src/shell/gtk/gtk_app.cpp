@@ -33,7 +33,7 @@ int run_gtk_shell(const GtkShellOptions& options) {
   }
   // After GTK has started: it sets the class from the program name, capitalised.
   gdk_set_program_class(options.application_id.c_str());
-  auto backend = std::make_shared<GtkBackend>(options.context.assets);
+  auto backend = std::make_shared<GtkBackend>(options.context.assets, options.context.configuration.global_page_api);
   if (options.on_backend) options.on_backend(backend);
   post_to_main_context([&options] {
     if (!options.setup) return;

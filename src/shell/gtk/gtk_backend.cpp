@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "shell/gtk/gtk_main_context.h"
+#include "shell/gtk/gtk_screen.h"
 #include "shell/gtk/gtk_web_context.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/page_event.h"
@@ -22,8 +23,10 @@ Error loop_gone() { return error("the event loop has ended"); }
 
 }  // namespace
 
-GtkBackend::GtkBackend(const config::AssetProvider& assets)
-    : main_thread_(std::this_thread::get_id()), web_(std::make_unique<WebContext>(assets)) {}
+GtkBackend::GtkBackend(const config::AssetProvider& assets, bool global_page_api)
+    : main_thread_(std::this_thread::get_id()),
+      global_page_api_(global_page_api),
+      web_(std::make_unique<WebContext>(assets)) {}
 
 GtkBackend::~GtkBackend() {
   if (!on_main_thread()) {
@@ -68,7 +71,7 @@ bool GtkBackend::loop_ended() const {
   return loop_state_ == LoopState::ended;
 }
 
-bool GtkBackend::post(Task task) {
+bool GtkBackend::post(Task task) const {
   if (loop_ended()) return false;
   post_to_main_context(std::move(task));
   return true;
@@ -91,16 +94,30 @@ Result<void> GtkBackend::request(std::string_view label, std::function<void(Brow
   return {};
 }
 
-Result<void> GtkBackend::create_window(const WindowSpec& spec) {
-  if (on_main_thread()) return create_here(spec);
-  auto answer = std::make_shared<std::promise<Result<void>>>();
-  std::future<Result<void>> created = answer->get_future();
-  if (!post([this, spec, answer] { answer->set_value(create_here(spec)); })) return loop_gone();
-  // A loop that ends first never runs the request.
-  while (created.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+template <class T>
+Result<T> GtkBackend::from_main_thread(std::function<Result<T>()> answer) const {
+  if (on_main_thread()) return answer();
+  auto promised = std::make_shared<std::promise<Result<T>>>();
+  std::future<Result<T>> answered = promised->get_future();
+  if (!post([promised, answer = std::move(answer)] { promised->set_value(answer()); })) return loop_gone();
+  // A loop that ends first never runs the task.
+  while (answered.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
     if (loop_ended()) return loop_gone();
   }
-  return created.get();
+  return answered.get();
+}
+
+template <class T>
+Result<T> GtkBackend::read(std::string_view label, std::function<T(const BrowserWindow&)> answer) const {
+  return from_main_thread<T>([this, label = std::string(label), answer = std::move(answer)]() -> Result<T> {
+    const auto found = windows_.find(label);
+    if (found == windows_.end()) return no_window(label);
+    return answer(*found->second);
+  });
+}
+
+Result<void> GtkBackend::create_window(const WindowSpec& spec) {
+  return from_main_thread<void>([this, spec] { return create_here(spec); });
 }
 
 Result<void> GtkBackend::create_here(const WindowSpec& spec) {
@@ -118,7 +135,8 @@ Result<void> GtkBackend::create_here(const WindowSpec& spec) {
       },
       [this, label = spec.label] { forget(label); },
   };
-  windows_.emplace(spec.label, std::make_unique<BrowserWindow>(spec, std::move(*key), *web_, invoke_, std::move(owner)));
+  windows_.emplace(spec.label, std::make_unique<BrowserWindow>(spec, std::move(*key), *web_, invoke_, global_page_api_,
+                                                               std::move(owner)));
   return {};
 }
 
@@ -141,6 +159,37 @@ Result<std::string> GtkBackend::current_address(std::string_view label) const {
   const auto found = addresses_.find(label);
   if (found == addresses_.end()) return no_window(label);
   return found->second;
+}
+
+std::vector<std::string> GtkBackend::window_labels() const {
+  std::lock_guard hold(registry_mutex_);
+  std::vector<std::string> labels;
+  for (const auto& entry : addresses_) labels.push_back(entry.first);
+  return labels;
+}
+
+Result<WindowState> GtkBackend::window_state(std::string_view label) const {
+  return read<WindowState>(label, [](const BrowserWindow& window) { return window.state(); });
+}
+
+Result<LogicalRect> GtkBackend::webview_bounds(std::string_view label) const {
+  return read<LogicalRect>(label, [](const BrowserWindow& window) { return window.webview_bounds(); });
+}
+
+Result<std::vector<Monitor>> GtkBackend::monitors() const {
+  return from_main_thread<std::vector<Monitor>>([] { return Result<std::vector<Monitor>>(display_monitors()); });
+}
+
+Result<LogicalPosition> GtkBackend::cursor_position() const {
+  return from_main_thread<LogicalPosition>(pointer_position);
+}
+
+Result<void> GtkBackend::toggle_maximized(std::string_view label) {
+  return request(label, [](BrowserWindow& window) { window.toggle_maximized(); });
+}
+
+Result<void> GtkBackend::toggle_devtools(std::string_view label) {
+  return request(label, [](BrowserWindow& window) { window.toggle_devtools(); });
 }
 
 Result<void> GtkBackend::window_op(std::string_view label, WindowOp op) {
@@ -192,6 +241,18 @@ Result<void> GtkBackend::emit_to_all_pages(std::string_view event, const nlohman
   return {};
 }
 
+Result<void> GtkBackend::emit_to_window(std::string_view label, std::string_view event,
+                                        const nlohmann::json& payload) {
+  auto script = page_event_script(event, payload);
+  if (!script) return error(script.error());
+  return request(label, [script = std::move(*script)](BrowserWindow& window) { window.evaluate_script(script); });
+}
+
 void GtkBackend::run_on_main_thread(Task task) { post_to_main_context(std::move(task)); }
+
+GtkWindow* GtkBackend::toplevel(std::string_view label) const {
+  const auto found = windows_.find(label);
+  return found == windows_.end() ? nullptr : found->second->toplevel();
+}
 
 }  // namespace kovel::shell::gtk

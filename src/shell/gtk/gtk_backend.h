@@ -12,10 +12,14 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "config/assets.h"
 #include "shell/backend.h"
 #include "shell/gtk/invoke_message.h"
+
+// As GTK declares it, so that this header needs none of GTK.
+typedef struct _GtkWindow GtkWindow;
 
 namespace kovel::shell::gtk {
 
@@ -27,8 +31,9 @@ inline constexpr std::string_view main_window_label = "main";
 
 class GtkBackend final : public Backend {
  public:
-  // After gtk_init; the provider serves the local pages and must outlive the backend.
-  explicit GtkBackend(const config::AssetProvider& assets);
+  // After gtk_init; the provider serves the local pages and must outlive the
+  // backend. The switch is the configuration's global page API switch.
+  explicit GtkBackend(const config::AssetProvider& assets, bool global_page_api = true);
   ~GtkBackend() override;
   GtkBackend(const GtkBackend&) = delete;
   GtkBackend& operator=(const GtkBackend&) = delete;
@@ -49,11 +54,24 @@ class GtkBackend final : public Backend {
   Result<void> evaluate_script(std::string_view label, std::string_view script) override;
   Result<void> clear_browsing_data(std::string_view label) override;
   Result<std::string> current_address(std::string_view label) const override;
+  std::vector<std::string> window_labels() const override;
+  Result<WindowState> window_state(std::string_view label) const override;
+  Result<LogicalRect> webview_bounds(std::string_view label) const override;
+  Result<std::vector<Monitor>> monitors() const override;
+  Result<LogicalPosition> cursor_position() const override;
+  Result<void> toggle_maximized(std::string_view label) override;
+  Result<void> toggle_devtools(std::string_view label) override;
   void on_window_event(std::string_view label, std::function<void(WindowEvent)> handler) override;
   void on_load_failed(std::string_view label, std::function<void(int web_error_status)> handler) override;
   Result<void> emit_to_all_pages(std::string_view event, const nlohmann::json& payload) override;
+  Result<void> emit_to_window(std::string_view label, std::string_view event,
+                              const nlohmann::json& payload) override;
   void run_on_main_thread(Task task) override;
   bool request_exit(int code) override;
+
+  // The GTK window under the label, for the menus that built-in commands
+  // put in it; null when there is none. Main thread only.
+  GtkWindow* toplevel(std::string_view label) const;
 
  private:
   enum class LoopState { not_started, running, ended };
@@ -61,14 +79,21 @@ class GtkBackend final : public Backend {
   bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
   bool loop_ended() const;
   // Queues the task unless the loop has ended.
-  bool post(Task task);
+  bool post(Task task) const;
   // Acts on the window now on the main thread, or posts the act to it.
   Result<void> request(std::string_view label, std::function<void(BrowserWindow&)> act);
+  // Runs `answer` on the main thread: at once there, else posted and waited for.
+  template <class T>
+  Result<T> from_main_thread(std::function<Result<T>()> answer) const;
+  // The window's answer, from the main thread.
+  template <class T>
+  Result<T> read(std::string_view label, std::function<T(const BrowserWindow&)> answer) const;
   Result<void> create_here(const WindowSpec& spec);
   void forget(std::string label);
   void quit_loop();
 
   const std::thread::id main_thread_;
+  const bool global_page_api_;
   std::unique_ptr<WebContext> web_;
   InvokeHandler invoke_;
   // Main thread only.

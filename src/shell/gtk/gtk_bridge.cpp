@@ -66,7 +66,7 @@ Result<InvokeMessage> read_message(JSCValue* message) {
 }  // namespace
 
 InvokeBridge::InvokeBridge(std::string window_label, std::string key, std::string_view initialization_script,
-                           const InvokeHandler& invoke)
+                           bool global_page_api, const InvokeHandler& invoke)
     : window_label_(std::move(window_label)),
       key_(std::move(key)),
       invoke_(invoke),
@@ -75,6 +75,8 @@ InvokeBridge::InvokeBridge(std::string window_label, std::string key, std::strin
   const std::string signal = std::string("script-message-with-reply-received::") + handler_name;
   g_signal_connect(content_, signal.c_str(), G_CALLBACK(on_message), this);
   add_top_frame_script(content_, page_scripts::bridge_script(key_));
+  if (global_page_api) add_top_frame_script(content_, std::string(page_scripts::page_api_script()));
+  add_top_frame_script(content_, std::string(page_scripts::drag_region_script()));
   if (!initialization_script.empty()) add_top_frame_script(content_, std::string(initialization_script));
 }
 

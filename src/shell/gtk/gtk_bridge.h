@@ -18,9 +18,11 @@ namespace kovel::shell::gtk {
 class InvokeBridge {
  public:
   // `invoke` is read at every call, so it may be set later, and must outlive
-  // the bridge. The initialization script runs after the bridge script.
+  // the bridge. After the bridge script run the groups of the global page API
+  // object (when the configuration switches it on), the drag-region script
+  // and then the initialization script.
   InvokeBridge(std::string window_label, std::string key, std::string_view initialization_script,
-               const InvokeHandler& invoke);
+               bool global_page_api, const InvokeHandler& invoke);
   ~InvokeBridge();
   InvokeBridge(const InvokeBridge&) = delete;
   InvokeBridge& operator=(const InvokeBridge&) = delete;

@@ -30,6 +30,23 @@ void paint_black(GtkWindow* window, WebKitWebView* view) {
   webkit_web_view_set_background_color(view, &black);
 }
 
+// A dark theme is asked for by the setting, or chosen by name ("Adwaita-dark",
+// "Adwaita:dark").
+Theme theme_of(GtkWidget* widget) {
+  gboolean prefer_dark = FALSE;
+  gchar* name = nullptr;
+  g_object_get(gtk_widget_get_settings(widget), "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
+               &name, nullptr);
+  bool dark = prefer_dark;
+  if (name) {
+    gchar* folded = g_ascii_strdown(name, -1);
+    dark = dark || g_str_has_suffix(folded, "-dark") || g_str_has_suffix(folded, ":dark");
+    g_free(folded);
+    g_free(name);
+  }
+  return dark ? Theme::dark : Theme::light;
+}
+
 GdkMonitor* monitor_of(GtkWindow* window) {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
   if (GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window)))
@@ -41,11 +58,12 @@ GdkMonitor* monitor_of(GtkWindow* window) {
 }  // namespace
 
 BrowserWindow::BrowserWindow(const WindowSpec& spec, std::string page_key, const WebContext& web,
-                             const InvokeHandler& invoke, Owner owner)
-    : bridge_(spec.label, std::move(page_key), spec.initialization_script, invoke),
+                             const InvokeHandler& invoke, bool global_page_api, Owner owner)
+    : bridge_(spec.label, std::move(page_key), spec.initialization_script, global_page_api, invoke),
       window_(GTK_WINDOW(g_object_ref(gtk_window_new(GTK_WINDOW_TOPLEVEL)))),
       view_(WEBKIT_WEB_VIEW(g_object_ref_sink(web.new_view(bridge_.content_manager())))),
       resizable_(spec.resizable),
+      keep_above_(spec.always_on_top),
       owner_(std::move(owner)) {
   bridge_.serve(view_);
   configure_window(window_, spec);
@@ -97,8 +115,8 @@ void BrowserWindow::apply(WindowOp op) {
     case WindowOp::enter_fullscreen: gtk_window_fullscreen(window_); return;
     case WindowOp::leave_fullscreen: gtk_window_unfullscreen(window_); return;
     case WindowOp::center: center_on_monitor(); return;
-    case WindowOp::keep_above: gtk_window_set_keep_above(window_, TRUE); return;
-    case WindowOp::stop_keeping_above: gtk_window_set_keep_above(window_, FALSE); return;
+    case WindowOp::keep_above: set_keep_above(true); return;
+    case WindowOp::stop_keeping_above: set_keep_above(false); return;
     case WindowOp::decorate: gtk_window_set_decorated(window_, TRUE); return;
     case WindowOp::undecorate: gtk_window_set_decorated(window_, FALSE); return;
   }
@@ -148,6 +166,81 @@ void BrowserWindow::center_on_monitor() {
     requested_size_.reset();
   }
   gtk_window_move(window_, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+}
+
+void BrowserWindow::set_keep_above(bool above) {
+  keep_above_ = above;
+  gtk_window_set_keep_above(window_, above);
+}
+
+WindowState BrowserWindow::state() const {
+  GtkWidget* widget = GTK_WIDGET(window_);
+  WindowState state;
+  state.scale_factor = gtk_widget_get_scale_factor(widget);
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(window_, &width, &height);
+  state.inner.size = {static_cast<double>(width), static_cast<double>(height)};
+  // Before it is realised a window has only the place it asked for, and no frame.
+  int x = 0;
+  int y = 0;
+  gtk_window_get_position(window_, &x, &y);
+  state.inner.position = {static_cast<double>(x), static_cast<double>(y)};
+  state.outer = state.inner;
+  if (GdkWindow* surface = gtk_widget_get_window(widget)) {
+    gdk_window_get_origin(surface, &x, &y);
+    state.inner.position = {static_cast<double>(x), static_cast<double>(y)};
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(surface, &frame);
+    state.outer = {{static_cast<double>(frame.x), static_cast<double>(frame.y)},
+                   {static_cast<double>(frame.width), static_cast<double>(frame.height)}};
+    const GdkWindowState flags = gdk_window_get_state(surface);
+    state.fullscreen = flags & GDK_WINDOW_STATE_FULLSCREEN;
+    state.minimized = flags & GDK_WINDOW_STATE_ICONIFIED;
+    state.maximized = flags & GDK_WINDOW_STATE_MAXIMIZED;
+    state.always_on_top = flags & GDK_WINDOW_STATE_ABOVE;
+  } else {
+    state.always_on_top = keep_above_;
+  }
+  state.focused = gtk_window_is_active(window_);
+  state.decorated = gtk_window_get_decorated(window_);
+  state.resizable = gtk_window_get_resizable(window_);
+  // GTK has no flags of their own for these: the window manager offers
+  // maximising to a window that can be resized, and minimising to every one.
+  state.maximizable = state.resizable;
+  state.minimizable = true;
+  state.closable = gtk_window_get_deletable(window_);
+  state.visible = gtk_widget_get_visible(widget);
+  state.enabled = gtk_widget_get_sensitive(widget);
+  if (const char* title = gtk_window_get_title(window_)) state.title = title;
+  state.theme = theme_of(widget);
+  return state;
+}
+
+LogicalRect BrowserWindow::webview_bounds() const {
+  // The webview fills the window; until it is realised it has no allocation.
+  if (!gtk_widget_get_realized(GTK_WIDGET(view_))) return {{0, 0}, state().inner.size};
+  GtkAllocation allocation;
+  gtk_widget_get_allocation(GTK_WIDGET(view_), &allocation);
+  return {{static_cast<double>(allocation.x), static_cast<double>(allocation.y)},
+          {static_cast<double>(allocation.width), static_cast<double>(allocation.height)}};
+}
+
+void BrowserWindow::toggle_maximized() {
+  if (gtk_window_is_maximized(window_))
+    gtk_window_unmaximize(window_);
+  else
+    gtk_window_maximize(window_);
+}
+
+void BrowserWindow::toggle_devtools() {
+  webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_), TRUE);
+  WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
+  // The inspector has a webview of its own only while it is open.
+  if (webkit_web_inspector_get_web_view(inspector))
+    webkit_web_inspector_close(inspector);
+  else
+    webkit_web_inspector_show(inspector);
 }
 
 void BrowserWindow::report(WindowEvent event) const {

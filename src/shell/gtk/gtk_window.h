@@ -25,7 +25,7 @@ class BrowserWindow {
 
   // Builds the window as the spec says and starts loading its address.
   BrowserWindow(const WindowSpec& spec, std::string page_key, const WebContext& web, const InvokeHandler& invoke,
-                Owner owner);
+                bool global_page_api, Owner owner);
   ~BrowserWindow();
   BrowserWindow(const BrowserWindow&) = delete;
   BrowserWindow& operator=(const BrowserWindow&) = delete;
@@ -39,6 +39,12 @@ class BrowserWindow {
   void on_event(std::function<void(WindowEvent)> handler) { event_handler_ = std::move(handler); }
   void on_load_failed(std::function<void(int)> handler) { load_failed_handler_ = std::move(handler); }
 
+  WindowState state() const;
+  LogicalRect webview_bounds() const;
+  void toggle_maximized();
+  void toggle_devtools();
+  GtkWindow* toplevel() const { return window_; }
+
  private:
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
@@ -48,6 +54,7 @@ class BrowserWindow {
   static void on_address_changed(GObject* view, GParamSpec*, gpointer self);
 
   void report(WindowEvent event) const;
+  void set_keep_above(bool above);
   void center_on_monitor();
 
   struct PixelSize {
@@ -60,6 +67,8 @@ class BrowserWindow {
   GtkWindow* window_;
   WebKitWebView* view_;
   bool resizable_;
+  // What was asked for: GTK keeps it to itself until the window is realised.
+  bool keep_above_;
   std::optional<PixelSize> min_inner_size_;
   // An inner size asked for that the window system has not applied yet:
   // centring right after a resize must use it.

@@ -11,9 +11,6 @@
 
 namespace kovel::shell::gtk {
 
-// Letters, digits, "-", "/", ":" and "_"; at least one.
-bool is_event_name(std::string_view name);
-
 // Fails when the name is not an event name.
 Result<std::string> page_event_script(std::string_view event, const nlohmann::json& payload);
 

@@ -1,0 +1,62 @@
+#include "shared-signin/src/private_directory.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fmt/format.h>
+
+#include "util/os_error.h"
+
+namespace kovel::signin {
+
+UniqueFd::~UniqueFd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+namespace {
+
+Error refusal(const std::filesystem::path& directory, std::string_view reason) {
+  return error(fmt::format("{}: {}", directory.string(), reason));
+}
+
+}  // namespace
+
+Result<UniqueFd> open_private_directory(const std::filesystem::path& directory) {
+  struct stat seen {};
+  if (::lstat(directory.c_str(), &seen) != 0) return error(os_error_text(errno));
+  if (S_ISLNK(seen.st_mode)) return refusal(directory, "is a symbolic link");
+  if (!S_ISDIR(seen.st_mode)) return refusal(directory, "is not a directory");
+  if (seen.st_uid != ::geteuid()) return refusal(directory, "belongs to another user");
+  if (seen.st_mode & (S_IWGRP | S_IWOTH)) return refusal(directory, "is writable by other users");
+
+  UniqueFd opened(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!opened) return error(os_error_text(errno));
+  // What was opened must be what was checked, not a directory put in its
+  // place in between.
+  struct stat held {};
+  if (::fstat(opened.get(), &held) != 0) return error(os_error_text(errno));
+  if (held.st_dev != seen.st_dev || held.st_ino != seen.st_ino) return refusal(directory, "was replaced");
+  return opened;
+}
+
+Result<UniqueFd> make_private_directory(const std::filesystem::path& directory) {
+  std::filesystem::path partial;
+  for (const auto& component : directory) {
+    partial /= component;
+    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return error(os_error_text(errno));
+  }
+  return open_private_directory(directory);
+}
+
+}  // namespace kovel::signin

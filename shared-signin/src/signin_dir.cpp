@@ -1,0 +1,44 @@
+#include "shared-signin/src/signin_dir.h"
+
+#include <cstdlib>
+#include <fmt/format.h>
+#include <system_error>
+
+#include "util/utf8.h"
+
+namespace kovel::signin {
+namespace {
+
+std::optional<std::string_view> non_empty_variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || !*value) return std::nullopt;
+  return value;
+}
+
+std::filesystem::path temporary_folder() {
+  std::error_code failure;
+  auto folder = std::filesystem::temp_directory_path(failure);
+  return failure ? std::filesystem::path("/tmp") : folder;
+}
+
+}  // namespace
+
+std::uint32_t home_hash(std::optional<std::string_view> home) {
+  std::uint32_t hash = 0x84222325;
+  if (home && utf8::is_valid(*home)) {
+    for (const char byte : *home) hash = (hash ^ static_cast<unsigned char>(byte)) * 0x1B3;
+  }
+  return hash;
+}
+
+std::string signin_dir_name(std::uint32_t hash) { return fmt::format("kovel-signin-{:08x}", hash); }
+
+std::filesystem::path shared_signin_dir() {
+  if (const auto chosen = non_empty_variable("KOVEL_SIGNIN_DIR")) return std::filesystem::path(*chosen);
+  const auto runtime = non_empty_variable("XDG_RUNTIME_DIR");
+  const std::filesystem::path base = runtime ? std::filesystem::path(*runtime) : temporary_folder();
+  const char* home = std::getenv("HOME");
+  return base / signin_dir_name(home_hash(home ? std::optional<std::string_view>(home) : std::nullopt));
+}
+
+}  // namespace kovel::signin

@@ -1,0 +1,56 @@
+// A shell over the in-process backend with the given command tables, called
+// as a page in one of its windows would call it.
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "shell/resource_table.h"
+#include "shell/shell.h"
+#include "support/answers.h"
+#include "support/test_backend.h"
+
+namespace kovel::testing {
+
+class ShellCalls {
+ public:
+  // Opens the windows "main" and "private-b".
+  explicit ShellCalls(std::initializer_list<std::span<const shell::CommandSpec>> tables)
+      : backend_(std::make_shared<TestBackend>()),
+        access_(std::move(config::build_access_table()).value()),
+        shell_(backend_, access_) {
+    for (const auto table : tables) shell_.dispatcher().add(table);
+    for (const char* label : {"main", "private-b"}) {
+      shell::WindowSpec window;
+      window.label = label;
+      static_cast<void>(backend_->create_window(window));
+    }
+  }
+
+  // The call's value, or {"error": its text}, once it is answered.
+  nlohmann::json call(const std::string& command, nlohmann::json args = nlohmann::json::object(),
+                      std::string window = "main") {
+    const std::string id = std::to_string(calls_++);
+    shell_.dispatcher().dispatch(answers_.call(id, command, std::move(args), std::move(window)), shell_.app());
+    if (!answers_.wait_for(calls_)) return {{"error", "no answer"}};
+    const shell::Answer answer = answers_.answer(id);
+    return answer.ok ? answer.value : nlohmann::json{{"error", answer.value}};
+  }
+
+  TestBackend& backend() { return *backend_; }
+  // The resources the shell holds for the pages.
+  std::shared_ptr<shell::Guarded<shell::ResourceTable>> resources() {
+    return shell_.states().find<shell::ResourceTable>();
+  }
+
+ private:
+  std::shared_ptr<TestBackend> backend_;
+  config::AccessTable access_;
+  Answers answers_;
+  shell::Shell shell_;
+  std::size_t calls_ = 0;
+};
+
+}  // namespace kovel::testing
