@@ -27,6 +27,15 @@ if (parse) {
   line('url parse, per address', parse.ns / parse.counters.addresses, 'node URL, per address', node.ns_per_address);
 }
 
+const imageMemory = join(dir, 'image_memory.json');
+if (existsSync(imageMemory)) {
+  const { images, before, rounds } = JSON.parse(readFileSync(imageMemory, 'utf8'));
+  rounds.forEach((round, index) => {
+    line(`heap in use after creating and releasing ${images} images, round ${index + 1}`, round.after.heap_mib,
+      'heap in use before', before.heap_mib, 'MiB');
+  });
+}
+
 // The whole-program figures, from the driver that runs the shell of a test
 // build beside a bare WebKitGTK program.
 const wholeProgram = join(dir, 'shell.json');
@@ -36,6 +45,8 @@ if (existsSync(wholeProgram)) {
     line(`ipc round trip of a no-op command, ${figure}`, trip.shell[`${figure}_ms`] * 1e3,
       `raw script message, ${figure}`, trip.bare[`${figure}_ms`] * 1e3, 'µs');
   }
+  line('window read built-in (window:is_maximized), median', trip.shell.window_read_median_ms * 1e3,
+    'no-op own command, median', trip.shell.median_ms * 1e3, 'µs');
   line('start-up to the splash', startup.shell.first_window_ms.median,
     'bare webview to its window', startup.bare.first_window_ms.median, 'ms');
   line('start-up to the main window shown', startup.shell.page_shown_ms.median,

@@ -170,6 +170,11 @@ Result<json> measure_round_trips(Bench& bench) {
       p99s.push_back(run.at("p99_ms").get<double>());
     }
     figures[name_of(program)] = {{"runs", measured}, {"median_ms", median(medians)}, {"p99_ms", median(p99s)}};
+    if (measured.front().contains("window_read")) {
+      std::vector<double> reads;
+      for (const auto& run : measured) reads.push_back(run.at("window_read").at("median_ms").get<double>());
+      figures[name_of(program)]["window_read_median_ms"] = median(reads);
+    }
   }
   return figures;
 }

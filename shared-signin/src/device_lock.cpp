@@ -1,12 +1,12 @@
 #include "shared-signin/src/device_lock.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fmt/format.h>
 #include <thread>
 #include <utility>
 
@@ -88,7 +88,8 @@ Outcome<DeviceLockGuard, DeviceLockError> acquire_device_lock(const std::filesys
     }
     if (errno != EEXIST) return file_error(os_error_text(errno));
     if (broke_stale_lock(folder)) continue;
-    if (std::chrono::steady_clock::now() - start >= timeout) return DeviceLockError{DeviceLockError::Kind::TimedOut, {}};
+    if (std::chrono::steady_clock::now() - start >= timeout)
+      return DeviceLockError{DeviceLockError::Kind::TimedOut, {}};
     std::this_thread::sleep_for(device_lock_retry_pause);
   }
 }
@@ -96,7 +97,8 @@ Outcome<DeviceLockGuard, DeviceLockError> acquire_device_lock(const std::filesys
 void device_lock_release(DeviceLockGuard& guard) {
   if (!guard.armed_) return;
   guard.armed_ = false;
-  if (auto folder = open_private_directory(guard.directory_)) unlink_if_same(folder->get(), {guard.device_, guard.inode_});
+  if (auto folder = open_private_directory(guard.directory_))
+    unlink_if_same(folder->get(), {guard.device_, guard.inode_});
 }
 
 }  // namespace kovel::signin

@@ -1,11 +1,11 @@
 #include "shared-signin/src/private_directory.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fmt/format.h>
 
 #include "util/os_error.h"
 

@@ -12,7 +12,9 @@ namespace {
 
 using nlohmann::json;
 
-bool is_ascii_alphanumeric(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+bool is_ascii_alphanumeric(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
 
 bool all_of(std::string_view text, std::string_view punctuation) {
   return std::all_of(text.begin(), text.end(),
@@ -58,9 +60,7 @@ std::optional<std::int64_t> time_of(const json& value) {
 
 }  // namespace
 
-bool is_valid_user_id(std::string_view text) {
-  return !text.empty() && text.size() <= 64 && all_of(text, "_-");
-}
+bool is_valid_user_id(std::string_view text) { return !text.empty() && text.size() <= 64 && all_of(text, "_-"); }
 
 bool is_valid_refresh_token(std::string_view text) {
   return text.size() >= 16 && text.size() <= 4096 && all_of(text, "+-./=_~");

@@ -15,10 +15,14 @@ SigninContext make_signin_context(std::filesystem::path directory) {
 
 std::string_view SigninError::word() const {
   switch (kind) {
-    case Kind::Busy: return "busy";
-    case Kind::Refused: return "refused";
-    case Kind::NoVault: return "no-vault";
-    case Kind::Message: return message;
+    case Kind::Busy:
+      return "busy";
+    case Kind::Refused:
+      return "refused";
+    case Kind::NoVault:
+      return "no-vault";
+    case Kind::Message:
+      return message;
   }
   return message;
 }

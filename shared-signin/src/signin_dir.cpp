@@ -1,7 +1,8 @@
 #include "shared-signin/src/signin_dir.h"
 
-#include <cstdlib>
 #include <fmt/format.h>
+
+#include <cstdlib>
 #include <system_error>
 
 #include "util/utf8.h"

@@ -1,8 +1,9 @@
 #include "shared-signin/src/signin_modes.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <fmt/format.h>
 #include <string_view>
 
 #include "shared-signin/src/sign_out.h"

@@ -1,13 +1,13 @@
 #include "shared-signin/src/signout_marker.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <fmt/format.h>
 #include <limits>
 #include <string>
 
@@ -82,7 +82,8 @@ void advance_signed_out_at(const std::filesystem::path& directory) {
   // process's own and the lock keeps its threads apart, so a leftover of an
   // earlier process with the same id may simply be overwritten.
   const std::string temporary = fmt::format(".{}.{}", marker_name, ::getpid());
-  UniqueFd file(::openat(folder->get(), temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  UniqueFd file(
+      ::openat(folder->get(), temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!file) return;
   const bool written = write_whole(file.get(), fmt::format("{}\n", value));
   file = UniqueFd();

@@ -72,6 +72,10 @@ struct LogicalRect {
 
 enum class Theme { light, dark };
 
+// What a read of a window's state includes: its position and frame take
+// round trips to the window server, its flags do not.
+enum class WindowStateParts { flags, flags_and_geometry };
+
 // A window as the window system shows it now, in logical pixels on the
 // screen: "inner" is the content area, "outer" the frame around it.
 struct WindowState {
@@ -128,7 +132,8 @@ class Backend {
   // Reads of the window system: on the main thread they answer at once, from
   // another thread they wait for the main thread's answer.
   virtual std::vector<std::string> window_labels() const = 0;
-  virtual Result<WindowState> window_state(std::string_view label) const = 0;
+  // Without the geometry, `inner` and `outer` are left empty.
+  virtual Result<WindowState> window_state(std::string_view label, WindowStateParts parts) const = 0;
   // The window's webview, placed within the window's content area.
   virtual Result<LogicalRect> webview_bounds(std::string_view label) const = 0;
   virtual Result<std::vector<Monitor>> monitors() const = 0;

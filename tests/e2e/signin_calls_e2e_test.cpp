@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "e2e/signin_platform.h"
-#include "e2e/test_certificate.h"
 #include "e2e/temporary_folder.h"
+#include "e2e/test_certificate.h"
 #include "shared-signin/src/net/platform_calls.h"
 
 namespace kovel::e2e {
@@ -82,7 +82,9 @@ TEST_F(SigninCalls, TheStatusDecidesTheKindOfFailure) {
   for (const auto& [status, body, kind] : cases) {
     SCOPED_TRACE(status);
     SCOPED_TRACE(body);
-    endpoints.answer(refresh_path, {.status = status, .body = body, .headers = {{"Location", "https://web.kovel.test/api/auth/refresh"}}});
+    endpoints.answer(
+        refresh_path,
+        {.status = status, .body = body, .headers = {{"Location", "https://web.kovel.test/api/auth/refresh"}}});
     const auto refreshed = signin::refresh_tokens(client, "refresh-token-old-0001");
     ASSERT_FALSE(refreshed);
     EXPECT_EQ(refreshed.error(), kind);
@@ -155,8 +157,16 @@ TEST_F(SigninCalls, TheHeadAndTheBodyEachHaveTheirTimeOut) {
       {"a late head", {.body = good, .head_delay = 5s}, NetErrorKind::Unavailable, 600ms, 1500ms},
       {"a stalled body", {.body = good, .stall_body = true}, NetErrorKind::BadReply, 600ms, 1500ms},
       // A refusal's body is never read, so its stall costs nothing.
-      {"a refusal with a stalled body", {.status = 401, .body = good, .stall_body = true}, NetErrorKind::Rejected, 0ms, 500ms},
-      {"a failure with a stalled body", {.status = 503, .body = good, .stall_body = true}, NetErrorKind::Unavailable, 0ms, 500ms},
+      {"a refusal with a stalled body",
+       {.status = 401, .body = good, .stall_body = true},
+       NetErrorKind::Rejected,
+       0ms,
+       500ms},
+      {"a failure with a stalled body",
+       {.status = 503, .body = good, .stall_body = true},
+       NetErrorKind::Unavailable,
+       0ms,
+       500ms},
   };
   for (const auto& [what, answer, kind, at_least, below] : cases) {
     SCOPED_TRACE(what);

@@ -8,7 +8,8 @@ SigninEndpoints::SigninEndpoints() {
   answers_[refresh_path].body = R"({"token":"access-token-refreshed","refreshToken":"refresh-token-refreshed-0001"})";
   answers_[ticket_path].body = R"({"ticket":"ticket-0123456789abcdef"})";
   answers_[client_session_path].body =
-      R"({"user":{"id":"user-1","name":"Test"},"token":"access-token-session","refreshToken":"refresh-token-session-0001"})";
+      R"({"user":{"id":"user-1","name":"Test"},)"
+      R"("token":"access-token-session","refreshToken":"refresh-token-session-0001"})";
   answers_[logout_path].body = "{}";
 }
 
@@ -29,13 +30,12 @@ void SigninEndpoints::install(httplib::Server& server) {
         response.set_content(answer.body, "application/json");
         return;
       }
-      response.set_content_provider(
-          answer.body.size(), "application/json",
-          [this, body = answer.body](std::size_t, std::size_t, httplib::DataSink& sink) {
-            sink.write(body.data(), body.size() / 2);
-            wait_for_release(std::chrono::seconds(30));
-            return false;
-          });
+      response.set_content_provider(answer.body.size(), "application/json",
+                                    [this, body = answer.body](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                      sink.write(body.data(), body.size() / 2);
+                                      wait_for_release(std::chrono::seconds(30));
+                                      return false;
+                                    });
     });
   }
 }

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <memory>
@@ -20,7 +20,8 @@ namespace kovel::e2e {
 class SigninPlatform : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto started = PlatformServer::start(KOVEL_E2E_PAGES, [this](httplib::Server& routes) { endpoints.install(routes); });
+    auto started =
+        PlatformServer::start(KOVEL_E2E_PAGES, [this](httplib::Server& routes) { endpoints.install(routes); });
     ASSERT_TRUE(started) << started.error();
     server = std::move(*started);
     std::map<std::string, std::optional<std::string>> variables;

@@ -1,6 +1,7 @@
 #include "signin/child_process.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,7 +11,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fmt/format.h>
 #include <thread>
 
 extern char** environ;
@@ -81,7 +81,8 @@ Result<pid_t> spawn(const std::vector<std::string>& argv, const EnvironmentChang
   auto word_pointers = pointers_to(words);
   auto env_pointers = pointers_to(env);
   pid_t pid = -1;
-  const int spawned = ::posix_spawnp(&pid, words[0].c_str(), &actions, nullptr, word_pointers.data(), env_pointers.data());
+  const int spawned =
+      ::posix_spawnp(&pid, words[0].c_str(), &actions, nullptr, word_pointers.data(), env_pointers.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return error(fmt::format("{}: cannot start: {}", argv[0], std::strerror(spawned)));
   return pid;

@@ -1,6 +1,6 @@
-#include "shared-signin/src/net/http_client.h"
-
 #include <gtest/gtest.h>
+
+#include "shared-signin/src/net/http_client.h"
 
 namespace kovel::signin {
 namespace {
@@ -20,12 +20,8 @@ TEST(SigninHttpClient, PutsNoControlByteIntoAHeader) {
     bool fits;
   };
   const Case cases[] = {
-      {"", true},
-      {"eyJhbGciOi.J9-_~+/=", true},
-      {"token\nX-Injected: 1", false},
-      {"token\r", false},
-      {"tab\there", false},
-      {std::string("nul\0", 4), false},
+      {"", true},         {"eyJhbGciOi.J9-_~+/=", true}, {"token\nX-Injected: 1", false},
+      {"token\r", false}, {"tab\there", false},          {std::string("nul\0", 4), false},
       {"del\x7F", false},
   };
   for (const auto& [value, fits] : cases) EXPECT_EQ(fits_in_header(value), fits) << value;

@@ -2,9 +2,8 @@
 // drop the registration below).
 #include "signin/keyring_environment.h"
 
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 namespace kovel::signin_test {
 namespace {

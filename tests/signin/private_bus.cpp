@@ -11,7 +11,8 @@ namespace {
 
 // A session bus without service directories: a name that nobody owns
 // stays unowned instead of starting the system's own daemon.
-constexpr const char* bus_configuration = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+constexpr const char* bus_configuration =
+    R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
@@ -26,10 +27,10 @@ constexpr const char* bus_configuration = R"(<!DOCTYPE busconfig PUBLIC "-//free
 )";
 
 bool secret_service_owned(const std::string& address) {
-  const auto asked = run_to_end({"dbus-send", "--bus=" + address, "--print-reply", "--dest=org.freedesktop.DBus",
-                                 "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
-                                 "string:org.freedesktop.secrets"},
-                                {}, std::chrono::seconds(5));
+  const auto asked =
+      run_to_end({"dbus-send", "--bus=" + address, "--print-reply", "--dest=org.freedesktop.DBus",
+                  "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"},
+                 {}, std::chrono::seconds(5));
   return asked && asked->out.find("boolean true") != std::string::npos;
 }
 
@@ -74,11 +75,14 @@ Result<void> PrivateBus::start_keyring() {
   for (const auto& folder : {home, runtime}) std::filesystem::create_directories(folder);
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
   // The password on standard input creates and unlocks a login keyring.
-  auto keyring = BackgroundProcess::start(
-      {"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
-      {{"DBUS_SESSION_BUS_ADDRESS", address_}, {"HOME", home.string()}, {"XDG_DATA_HOME", std::nullopt},
-       {"XDG_RUNTIME_DIR", runtime.string()}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}},
-      "kovel-test");
+  auto keyring = BackgroundProcess::start({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
+                                          {{"DBUS_SESSION_BUS_ADDRESS", address_},
+                                           {"HOME", home.string()},
+                                           {"XDG_DATA_HOME", std::nullopt},
+                                           {"XDG_RUNTIME_DIR", runtime.string()},
+                                           {"DISPLAY", std::nullopt},
+                                           {"WAYLAND_DISPLAY", std::nullopt}},
+                                          "kovel-test");
   if (!keyring) return error(keyring.error());
   keyring_ = std::move(*keyring);
   for (int tries = 0; tries < 200; ++tries) {

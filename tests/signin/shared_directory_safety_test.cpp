@@ -1,10 +1,9 @@
 // The shared directory may stand in a temporary folder that every user can
 // write to: a directory that somebody else could have prepared is never
 // used, by the lock or by the marker.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <functional>
 

@@ -17,11 +17,8 @@ TEST(SigninDir, HashesTheHomeLikeTheOtherPrograms) {
     std::string_view name;
   };
   const Case cases[] = {
-      {std::nullopt, "kovel-signin-84222325"},
-      {"", "kovel-signin-84222325"},
-      {"a", "kovel-signin-8601ec8c"},
-      {"/home/user", "kovel-signin-09ba673d"},
-      {"\xff/home", "kovel-signin-84222325"},  // not UTF-8: hashed as if unset
+      {std::nullopt, "kovel-signin-84222325"}, {"", "kovel-signin-84222325"},          {"a", "kovel-signin-8601ec8c"},
+      {"/home/user", "kovel-signin-09ba673d"}, {"\xff/home", "kovel-signin-84222325"},  // not UTF-8: hashed as if unset
   };
   for (const auto& [home, name] : cases) {
     EXPECT_EQ(signin_dir_name(home_hash(home)), name) << (home ? *home : "(unset)");

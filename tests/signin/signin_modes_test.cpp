@@ -27,9 +27,8 @@ class SigninModes : public ::testing::Test {
   void TearDown() override { ASSERT_TRUE(delete_shared_record(entry)); }
 
   Finished run_shell(const std::vector<std::string>& arguments, EnvironmentChanges changes = {}) const {
-    changes.merge(EnvironmentChanges{{"KOVEL_SIGNIN_DIR", directory.string()},
-                                     {"DISPLAY", std::nullopt},
-                                     {"WAYLAND_DISPLAY", std::nullopt}});
+    changes.merge(EnvironmentChanges{
+        {"KOVEL_SIGNIN_DIR", directory.string()}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
     std::vector<std::string> argv{KOVEL_SHELL_BINARY};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     auto finished = signin_test::run_to_end(argv, changes);
@@ -38,7 +37,8 @@ class SigninModes : public ::testing::Test {
   }
 
   std::optional<std::string> stored_text() const {
-    const auto found = signin_test::run_to_end({"secret-tool", "lookup", "service", entry.service, "account", entry.account}, {});
+    const auto found =
+        signin_test::run_to_end({"secret-tool", "lookup", "service", entry.service, "account", entry.account}, {});
     return found && found->exit_code == 0 ? std::optional(found->out) : std::nullopt;
   }
 

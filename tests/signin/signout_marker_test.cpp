@@ -1,9 +1,8 @@
 #include "shared-signin/src/signout_marker.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <limits>
 #include <regex>
@@ -45,7 +44,9 @@ TEST(SignoutMarker, ReadsTheTextAsOneSignedNumber) {
       {"0x10", 0},
       {"1.5", 0},
       {"\uFF11\uFF12", 0},  // full-width digits are no ASCII digits
-      {"\xff" "42", 0},     // not UTF-8
+      {"\xff"
+       "42",
+       0},  // not UTF-8
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(parse_signed_out_at(text), value) << '"' << text << '"';
 }

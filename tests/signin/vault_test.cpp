@@ -23,9 +23,10 @@ std::optional<std::string> looked_up(const VaultEntry& entry) {
 void stored_by_secret_tool(const VaultEntry& entry, const std::string& text) {
   // secret-tool reads the secret from its standard input, which run_to_end
   // closes at once: it stores the empty text. Go through a shell instead.
-  const auto stored = run_to_end({"sh", "-c", "printf %s \"$0\" | secret-tool store --label=other service \"$1\" account \"$2\"",
-                                  text, entry.service, entry.account},
-                                 {});
+  const auto stored =
+      run_to_end({"sh", "-c", "printf %s \"$0\" | secret-tool store --label=other service \"$1\" account \"$2\"", text,
+                  entry.service, entry.account},
+                 {});
   ASSERT_TRUE(stored && stored->exit_code == 0) << (stored ? stored->err : stored.error());
 }
 

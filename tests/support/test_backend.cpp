@@ -140,14 +140,16 @@ std::vector<std::string> TestBackend::window_labels() const {
   return labels;
 }
 
-Result<shell::WindowState> TestBackend::window_state(std::string_view label) const {
+Result<shell::WindowState> TestBackend::window_state(std::string_view label, shell::WindowStateParts parts) const {
   std::lock_guard hold(mutex_);
   const auto found = windows_.find(label);
   if (found == windows_.end()) return error(fmt::format("no window labelled {}", label));
   const TestWindow& window = found->second;
   shell::WindowState state;
-  state.inner = {window.position, window.spec.inner_size};
-  state.outer = window.decorated ? framed(state.inner) : state.inner;
+  if (parts == shell::WindowStateParts::flags_and_geometry) {
+    state.inner = {window.position, window.spec.inner_size};
+    state.outer = window.decorated ? framed(state.inner) : state.inner;
+  }
   state.fullscreen = window.fullscreen;
   state.minimized = window.minimized;
   state.maximized = window.maximized;

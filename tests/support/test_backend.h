@@ -46,7 +46,7 @@ class TestBackend final : public shell::Backend {
   Result<void> clear_browsing_data(std::string_view label) override;
   Result<std::string> current_address(std::string_view label) const override;
   std::vector<std::string> window_labels() const override;
-  Result<shell::WindowState> window_state(std::string_view label) const override;
+  Result<shell::WindowState> window_state(std::string_view label, shell::WindowStateParts parts) const override;
   Result<shell::LogicalRect> webview_bounds(std::string_view label) const override;
   Result<std::vector<shell::Monitor>> monitors() const override;
   Result<shell::LogicalPosition> cursor_position() const override;

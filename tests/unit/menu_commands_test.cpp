@@ -25,8 +25,8 @@ class MenuCommandsTest : public ::testing::Test {
   json call(const std::string& command, json args) { return shell_.call(command, std::move(args)); }
 
   // The rid of a new node.
-  json make(json spec) {
-    const json made = call("menu:new", std::move(spec));
+  json make(json fields) {
+    const json made = call("menu:new", std::move(fields));
     EXPECT_TRUE(made.contains("rid")) << made;
     return made.value("rid", json());
   }

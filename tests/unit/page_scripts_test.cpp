@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <tuple>
@@ -605,30 +606,35 @@ TEST(ScopeGuard, BouncesAtMostThreeTimesInARowWithinFifteenSeconds) {
 }
 
 TEST(ScopeGuard, CountsOnlyAFreshWellFormedRecord) {
+  // The stored record is made from the time of its own run, since a run of
+  // the script can take seconds on a loaded machine.
   struct Case {
-    std::string stored;
+    std::function<std::string(std::int64_t now)> stored;
     bool replaced;
     int count_after;
   };
-  const std::int64_t now = now_ms();
-  const auto record = [](json n, json t) { return json({{"n", n}, {"t", t}}).dump(); };
+  const auto record = [](json n, std::int64_t age) {
+    return [n, age](std::int64_t now) { return json({{"n", n}, {"t", now - age}}).dump(); };
+  };
+  const auto text = [](std::string stored) { return [stored](std::int64_t) { return stored; }; };
   const Case cases[] = {
-      {record(3, now - 1000), false, 3},
-      {record(3, now - 14000), false, 3},
-      {record(3, now - 16000), true, 1},
-      {record(2, now - 1000), true, 3},
-      {record(2.9, now - 1000), true, 3},
-      {record("3", now - 1000), true, 1},
-      {record(3, std::to_string(now)), true, 1},
-      {"null", true, 1},
-      {"[3]", true, 1},
+      {record(3, 1000), false, 3},
+      {record(3, 14000), false, 3},
+      {record(3, 16000), true, 1},
+      {record(2, 1000), true, 3},
+      {record(2.9, 1000), true, 3},
+      {record("3", 1000), true, 1},
+      {[](std::int64_t now) { return json({{"n", 3}, {"t", std::to_string(now)}}).dump(); }, true, 1},
+      {text("null"), true, 1},
+      {text("[3]"), true, 1},
   };
   for (const Case& c : cases) {
     json page = guarded_page(web_origin + "/");
-    page["items"] = {{"kovel.scope.bounce", c.stored}};
+    const std::string stored = c.stored(now_ms());
+    page["items"] = {{"kovel.scope.bounce", stored}};
     const json answer = run_page(page, {block()});
-    EXPECT_EQ(answer["replaced"], c.replaced ? json({start_address}) : json::array()) << c.stored;
-    EXPECT_EQ(json::parse(answer["storage"]["kovel.scope.bounce"].get<std::string>())["n"], c.count_after) << c.stored;
+    EXPECT_EQ(answer["replaced"], c.replaced ? json({start_address}) : json::array()) << stored;
+    EXPECT_EQ(json::parse(answer["storage"]["kovel.scope.bounce"].get<std::string>())["n"], c.count_after) << stored;
   }
 }
 

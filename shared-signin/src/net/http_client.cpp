@@ -1,10 +1,10 @@
 #include "shared-signin/src/net/http_client.h"
 
 #include <curl/curl.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <fmt/format.h>
 
 namespace kovel::signin {
 namespace {
@@ -55,7 +55,8 @@ struct HttpReply::Transfer {
       if (finished || done()) return true;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) return false;
-      curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min<std::int64_t>(left.count(), 1000)), nullptr);
+      // Returns early on activity, and in time for libcurl's own connect time-out.
+      curl_multi_poll(multi, nullptr, 0, static_cast<int>(left.count()), nullptr);
     }
   }
 };
@@ -129,7 +130,8 @@ curl_slist* request_headers(std::optional<std::string_view> bearer_token) {
   curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
   // No "Expect: 100-continue" round before a long token's body.
   if (headers) headers = curl_slist_append(headers, "Expect:");
-  if (headers && bearer_token) headers = curl_slist_append(headers, fmt::format("Authorization: Bearer {}", *bearer_token).c_str());
+  if (headers && bearer_token)
+    headers = curl_slist_append(headers, fmt::format("Authorization: Bearer {}", *bearer_token).c_str());
   return headers;
 }
 
@@ -144,7 +146,8 @@ long HttpReply::status() const { return transfer_->status; }
 
 std::optional<std::string> HttpReply::read_body() {
   Transfer& transfer = *transfer_;
-  if (!transfer.finished && !transfer.drive([] { return false; }, Clock::now() + transfer.body_timeout)) return std::nullopt;
+  if (!transfer.finished && !transfer.drive([] { return false; }, Clock::now() + transfer.body_timeout))
+    return std::nullopt;
   if (!transfer.finished || transfer.result != CURLE_OK) return std::nullopt;
   return std::move(transfer.body);
 }

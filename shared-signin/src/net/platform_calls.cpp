@@ -65,9 +65,8 @@ NetOutcome<ClientSession> open_client_session(const SigninHttpClient& client, st
 }
 
 void send_logout(const SigninHttpClient& client, std::string_view refresh_token) {
-  [[maybe_unused]] const auto ignored =
-      client.post_json(platform_origin() + "/api/auth/logout",
-                       {{"everywhere", true}, {"refreshToken", std::string(refresh_token)}});
+  [[maybe_unused]] const auto ignored = client.post_json(
+      platform_origin() + "/api/auth/logout", {{"everywhere", true}, {"refreshToken", std::string(refresh_token)}});
 }
 
 }  // namespace kovel::signin

@@ -30,7 +30,8 @@ std::string normalize_next_path(std::string_view address) {
   // Whatever stands before the path, query or fragment is a host.
   const auto start = rest.find_first_of("/?#");
   std::string path = "/";
-  if (start != std::string_view::npos) path = rest[start] == '/' ? std::string(rest.substr(start)) : "/" + std::string(rest.substr(start));
+  if (start != std::string_view::npos)
+    path = rest[start] == '/' ? std::string(rest.substr(start)) : "/" + std::string(rest.substr(start));
   const auto first_other = path.find_first_not_of('/');
   const auto slashes = first_other == std::string::npos ? path.size() : first_other;
   path.erase(0, slashes - 1);

@@ -10,8 +10,8 @@ namespace {
 
 using nlohmann::json;
 
-Result<WindowState> target_state(const CommandContext& context) {
-  auto state = context.app().backend().window_state(target_label(context));
+Result<WindowState> target_state(const CommandContext& context, WindowStateParts parts) {
+  auto state = context.app().backend().window_state(target_label(context), parts);
   if (!state) return command_error(context, state.error());
   return state;
 }
@@ -23,9 +23,9 @@ Result<std::vector<Monitor>> all_monitors(const CommandContext& context) {
 }
 
 // One read of the window's state, answered by `answer`.
-template <json (*answer)(const WindowState&)>
+template <json (*answer)(const WindowState&), WindowStateParts parts = WindowStateParts::flags>
 Result<json> read_window(CommandContext& context) {
-  auto state = target_state(context);
+  auto state = target_state(context, parts);
   if (!state) return error(state.error());
   return answer(*state);
 }
@@ -66,7 +66,7 @@ Result<json> primary_monitor(CommandContext& context) {
 // The monitor that holds the largest part of the window's frame, as the
 // window system picks one; null when the window is on none.
 Result<json> current_monitor(CommandContext& context) {
-  auto state = target_state(context);
+  auto state = target_state(context, WindowStateParts::flags_and_geometry);
   if (!state) return error(state.error());
   auto monitors = all_monitors(context);
   if (!monitors) return error(monitors.error());
@@ -109,14 +109,15 @@ std::string_view theme_name(Theme theme) { return theme == Theme::dark ? "dark" 
 
 // On the main thread, where the window system is read.
 constexpr Runner main = Runner::main_thread;
+constexpr WindowStateParts geometry = WindowStateParts::flags_and_geometry;
 
 constexpr CommandSpec commands[] = {
     {"window:list", main, list},
     {"window:scale_factor", main, read_window<[](const WindowState& s) -> json { return s.scale_factor; }>},
-    {"window:inner_position", main, read_window<[](const WindowState& s) -> json { return s.inner.position; }>},
-    {"window:outer_position", main, read_window<[](const WindowState& s) -> json { return s.outer.position; }>},
-    {"window:inner_size", main, read_window<[](const WindowState& s) -> json { return s.inner.size; }>},
-    {"window:outer_size", main, read_window<[](const WindowState& s) -> json { return s.outer.size; }>},
+    {"window:inner_position", main, read_window<[](const WindowState& s) -> json { return s.inner.position; }, geometry>},
+    {"window:outer_position", main, read_window<[](const WindowState& s) -> json { return s.outer.position; }, geometry>},
+    {"window:inner_size", main, read_window<[](const WindowState& s) -> json { return s.inner.size; }, geometry>},
+    {"window:outer_size", main, read_window<[](const WindowState& s) -> json { return s.outer.size; }, geometry>},
     {"window:is_fullscreen", main, read_window<[](const WindowState& s) -> json { return s.fullscreen; }>},
     {"window:is_minimized", main, read_window<[](const WindowState& s) -> json { return s.minimized; }>},
     {"window:is_maximized", main, read_window<[](const WindowState& s) -> json { return s.maximized; }>},

@@ -168,8 +168,8 @@ std::vector<std::string> GtkBackend::window_labels() const {
   return labels;
 }
 
-Result<WindowState> GtkBackend::window_state(std::string_view label) const {
-  return read<WindowState>(label, [](const BrowserWindow& window) { return window.state(); });
+Result<WindowState> GtkBackend::window_state(std::string_view label, WindowStateParts parts) const {
+  return read<WindowState>(label, [parts](const BrowserWindow& window) { return window.state(parts); });
 }
 
 Result<LogicalRect> GtkBackend::webview_bounds(std::string_view label) const {

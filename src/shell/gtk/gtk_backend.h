@@ -55,7 +55,7 @@ class GtkBackend final : public Backend {
   Result<void> clear_browsing_data(std::string_view label) override;
   Result<std::string> current_address(std::string_view label) const override;
   std::vector<std::string> window_labels() const override;
-  Result<WindowState> window_state(std::string_view label) const override;
+  Result<WindowState> window_state(std::string_view label, WindowStateParts parts) const override;
   Result<LogicalRect> webview_bounds(std::string_view label) const override;
   Result<std::vector<Monitor>> monitors() const override;
   Result<LogicalPosition> cursor_position() const override;

@@ -173,27 +173,31 @@ void BrowserWindow::set_keep_above(bool above) {
   gtk_window_set_keep_above(window_, above);
 }
 
-WindowState BrowserWindow::state() const {
+WindowState BrowserWindow::state(WindowStateParts parts) const {
   GtkWidget* widget = GTK_WIDGET(window_);
   WindowState state;
   state.scale_factor = gtk_widget_get_scale_factor(widget);
-  int width = 0;
-  int height = 0;
-  gtk_window_get_size(window_, &width, &height);
-  state.inner.size = {static_cast<double>(width), static_cast<double>(height)};
-  // Before it is realised a window has only the place it asked for, and no frame.
-  int x = 0;
-  int y = 0;
-  gtk_window_get_position(window_, &x, &y);
-  state.inner.position = {static_cast<double>(x), static_cast<double>(y)};
-  state.outer = state.inner;
-  if (GdkWindow* surface = gtk_widget_get_window(widget)) {
-    gdk_window_get_origin(surface, &x, &y);
+  if (parts == WindowStateParts::flags_and_geometry) {
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(window_, &width, &height);
+    state.inner.size = {static_cast<double>(width), static_cast<double>(height)};
+    // Before it is realised a window has only the place it asked for, and no frame.
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(window_, &x, &y);
     state.inner.position = {static_cast<double>(x), static_cast<double>(y)};
-    GdkRectangle frame;
-    gdk_window_get_frame_extents(surface, &frame);
-    state.outer = {{static_cast<double>(frame.x), static_cast<double>(frame.y)},
-                   {static_cast<double>(frame.width), static_cast<double>(frame.height)}};
+    state.outer = state.inner;
+    if (GdkWindow* surface = gtk_widget_get_window(widget)) {
+      gdk_window_get_origin(surface, &x, &y);
+      state.inner.position = {static_cast<double>(x), static_cast<double>(y)};
+      GdkRectangle frame;
+      gdk_window_get_frame_extents(surface, &frame);
+      state.outer = {{static_cast<double>(frame.x), static_cast<double>(frame.y)},
+                     {static_cast<double>(frame.width), static_cast<double>(frame.height)}};
+    }
+  }
+  if (GdkWindow* surface = gtk_widget_get_window(widget)) {
     const GdkWindowState flags = gdk_window_get_state(surface);
     state.fullscreen = flags & GDK_WINDOW_STATE_FULLSCREEN;
     state.minimized = flags & GDK_WINDOW_STATE_ICONIFIED;
@@ -219,7 +223,7 @@ WindowState BrowserWindow::state() const {
 
 LogicalRect BrowserWindow::webview_bounds() const {
   // The webview fills the window; until it is realised it has no allocation.
-  if (!gtk_widget_get_realized(GTK_WIDGET(view_))) return {{0, 0}, state().inner.size};
+  if (!gtk_widget_get_realized(GTK_WIDGET(view_))) return {{0, 0}, state(WindowStateParts::flags_and_geometry).inner.size};
   GtkAllocation allocation;
   gtk_widget_get_allocation(GTK_WIDGET(view_), &allocation);
   return {{static_cast<double>(allocation.x), static_cast<double>(allocation.y)},

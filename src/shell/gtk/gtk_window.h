@@ -39,7 +39,7 @@ class BrowserWindow {
   void on_event(std::function<void(WindowEvent)> handler) { event_handler_ = std::move(handler); }
   void on_load_failed(std::function<void(int)> handler) { load_failed_handler_ = std::move(handler); }
 
-  WindowState state() const;
+  WindowState state(WindowStateParts parts) const;
   LogicalRect webview_bounds() const;
   void toggle_maximized();
   void toggle_devtools();

@@ -74,9 +74,9 @@ class MenuNode final : public Resource, public std::enable_shared_from_this<Menu
   // The first node below this one with the id, depth first.
   const MenuNode* find(std::string_view id) const;
 
-  // Fills a new, empty GtkMenu or GtkMenuBar with widgets of the items; the
-  // shell keeps this node alive until it is destroyed. Items in it whose
-  // accelerator is set answer their keys through the group, when one is given.
+  // Fills a new, empty GtkMenu or GtkMenuBar with widgets of the items. The
+  // shell holds this node for as long as it lives; the caller still owns the
+  // shell. With a group, items whose accelerator is set answer their keys.
   void present(GtkMenuShell* shell, GtkAccelGroup* accelerators);
 
  private:
