@@ -27,6 +27,33 @@ if (parse) {
   line('url parse, per address', parse.ns / parse.counters.addresses, 'node URL, per address', node.ns_per_address);
 }
 
+// Chunk ingest as a throughput, and a 2 MiB chunk as the time the main
+// thread is held.
+const perSecond = (name) => medians.get(name)?.counters.bytes_per_second / 1e6;
+for (const size of ['4KiB', '64KiB', '2MiB']) {
+  const name = `update_chunk_${size}`;
+  if (medians.has(name)) line(`kovel_update_chunk ingest, ${size} chunks`, perSecond(name),
+    'plain append of the same bytes', perSecond(`${name}_baseline`), 'MB/s');
+}
+if (medians.has('update_chunk_2MiB')) {
+  line('main-thread stall per 2 MiB update chunk', medians.get('update_chunk_2MiB').ns / 1e6,
+    'plain append of 2 MiB', medians.get('update_chunk_2MiB_baseline').ns / 1e6, 'ms');
+}
+if (medians.has('base64_decode_chunk_2MiB')) {
+  line('base64 chunk decoder', perSecond('base64_decode_chunk_2MiB'),
+    'memcpy of the decoded bytes', perSecond('base64_decode_chunk_2MiB_baseline'), 'MB/s');
+}
+
+const storeDownload = join(dir, 'store_download.json');
+if (existsSync(storeDownload)) {
+  const { bridge, fetch_only: fetchOnly } = JSON.parse(readFileSync(storeDownload, 'utf8')).store_download;
+  const mib = Math.round(bridge.bytes / 2 ** 20);
+  line(`${mib} MiB app-store download through the page bridge`, bridge.mb_per_s,
+    'the same file fetched and read in the page alone', fetchOnly.mb_per_s, 'MB/s');
+  line('peak memory of the UI process during it (PSS)', bridge.peak_mib.ui, 'before it', bridge.before_mib.ui, 'MiB');
+  line('peak memory of the web process during it (PSS)', bridge.peak_mib.web, 'before it', bridge.before_mib.web, 'MiB');
+}
+
 const imageMemory = join(dir, 'image_memory.json');
 if (existsSync(imageMemory)) {
   const { images, before, rounds } = JSON.parse(readFileSync(imageMemory, 'utf8'));

@@ -5,18 +5,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "embedded/asset.h"
 #include "util/url_detail.h"
-
-namespace kovel::embedded {
-extern const unsigned char asset_index[];
-extern const std::size_t asset_index_size;
-extern const unsigned char asset_icon[];
-extern const std::size_t asset_icon_size;
-extern const unsigned char asset_vazirmatn[];
-extern const std::size_t asset_vazirmatn_size;
-extern const unsigned char asset_splash[];
-extern const std::size_t asset_splash_size;
-}  // namespace kovel::embedded
 
 namespace kovel::config {
 namespace {

@@ -4,7 +4,7 @@ target_link_libraries(kovel_test_support PUBLIC kovel_shell)
 
 kovel_add_test(util_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/unit/base64_test.cpp ${CMAKE_CURRENT_LIST_DIR}/unit/utf8_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/unit/os_error_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/unit/os_error_test.cpp ${CMAKE_CURRENT_LIST_DIR}/unit/unicode_text_test.cpp
   LIBS kovel_util)
 kovel_add_test(config_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/unit/permissions_test.cpp ${CMAKE_CURRENT_LIST_DIR}/unit/admission_test.cpp

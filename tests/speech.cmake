@@ -1,3 +1,3 @@
 kovel_add_test(speech_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/unit/speech_test.cpp ${CMAKE_CURRENT_LIST_DIR}/unit/unicode_text_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/unit/speech_test.cpp
   LIBS kovel_test_support kovel_main)

@@ -10,7 +10,7 @@
 #include <thread>
 #include <utility>
 
-#include "shared-signin/src/private_directory.h"
+#include "platform/private_directory.h"
 #include "util/os_error.h"
 
 namespace kovel::signin {
@@ -68,12 +68,12 @@ bool device_lock_is_stale(std::chrono::nanoseconds age) { return age > device_lo
 
 Outcome<DeviceLockGuard, DeviceLockError> acquire_device_lock(const std::filesystem::path& directory,
                                                               std::chrono::milliseconds timeout) {
-  auto opened = make_private_directory(directory);
+  auto opened = platform::make_private_directory(directory);
   if (!opened) return file_error(opened.error());
   const int folder = opened->get();
   const auto start = std::chrono::steady_clock::now();
   while (true) {
-    UniqueFd lock(::openat(folder, lock_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    platform::UniqueFd lock(::openat(folder, lock_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (lock) {
       struct stat created {};
       if (::fstat(lock.get(), &created) != 0) {
@@ -97,7 +97,7 @@ Outcome<DeviceLockGuard, DeviceLockError> acquire_device_lock(const std::filesys
 void device_lock_release(DeviceLockGuard& guard) {
   if (!guard.armed_) return;
   guard.armed_ = false;
-  if (auto folder = open_private_directory(guard.directory_))
+  if (auto folder = platform::open_private_directory(guard.directory_))
     unlink_if_same(folder->get(), {guard.device_, guard.inode_});
 }
 

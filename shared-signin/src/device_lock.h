@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "shared-signin/src/outcome.h"
+#include "util/outcome.h"
 
 namespace kovel::signin {
 

@@ -3,7 +3,7 @@
 // that every running program of the platform notices.
 #pragma once
 
-#include "shared-signin/src/outcome.h"
+#include "util/outcome.h"
 #include "shared-signin/src/signin_context.h"
 
 namespace kovel::signin {

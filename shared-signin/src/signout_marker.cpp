@@ -12,8 +12,8 @@
 #include <string>
 
 #include "shared-signin/src/clock.h"
-#include "shared-signin/src/private_directory.h"
-#include "shared-signin/src/white_space.h"
+#include "platform/private_directory.h"
+#include "util/unicode_text.h"
 #include "util/utf8.h"
 
 namespace kovel::signin {
@@ -22,7 +22,7 @@ namespace {
 constexpr const char* marker_name = "signed-out-at";
 
 std::int64_t read_marker(int directory) {
-  UniqueFd marker(::openat(directory, marker_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  platform::UniqueFd marker(::openat(directory, marker_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!marker) return 0;
   struct stat status {};
   if (::fstat(marker.get(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
@@ -67,12 +67,12 @@ std::int64_t parse_signed_out_at(std::string_view text) {
 }
 
 std::int64_t read_signed_out_at(const std::filesystem::path& directory) {
-  const auto folder = open_private_directory(directory);
+  const auto folder = platform::open_private_directory(directory);
   return folder ? read_marker(folder->get()) : 0;
 }
 
 void advance_signed_out_at(const std::filesystem::path& directory) {
-  const auto folder = make_private_directory(directory);
+  const auto folder = platform::make_private_directory(directory);
   if (!folder) return;
   const std::int64_t now = now_unix_ms();
   const std::int64_t old = read_marker(folder->get());
@@ -82,11 +82,11 @@ void advance_signed_out_at(const std::filesystem::path& directory) {
   // process's own and the lock keeps its threads apart, so a leftover of an
   // earlier process with the same id may simply be overwritten.
   const std::string temporary = fmt::format(".{}.{}", marker_name, ::getpid());
-  UniqueFd file(
+  platform::UniqueFd file(
       ::openat(folder->get(), temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!file) return;
   const bool written = write_whole(file.get(), fmt::format("{}\n", value));
-  file = UniqueFd();
+  file = platform::UniqueFd();
   if (!written || ::renameat(folder->get(), temporary.c_str(), folder->get(), marker_name) != 0)
     ::unlinkat(folder->get(), temporary.c_str(), 0);
 }

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "config/build_settings.h"
-#include "main/unicode_text.h"
+#include "util/unicode_text.h"
 #include "platform/process.h"
 #include "util/utf8.h"
 

@@ -1,15 +1,19 @@
 #include "main/setup.h"
 
+#include <memory>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "config/local_origin.h"
+#include "downloads/download_slot.h"
 #include "main/display_name.h"
 #include "main/installer_language.h"
 #include "main/offline_page.h"
 #include "main/page_globals.h"
 #include "main/page_ready.h"
+#include "signin/signout_watch.h"
+#include "signin/startup_handoff.h"
 #include "util/url.h"
 
 namespace kovel::app {
@@ -55,9 +59,11 @@ Result<std::string> main_window_page(std::string_view address) {
 
 Result<void> setup_hook(shell::Shell& shell, const SetupCaptures& captures) {
   // The families' managed states are registered here, before any window exists.
+  shell.states().manage(std::make_shared<shell::Guarded<downloads::UpdateSlot>>());
+  shell.states().manage(std::make_shared<shell::Guarded<downloads::StoreSlot>>());
 
   // The start-up sign-in hand-off may give the main window another first page.
-  const std::string main_window_address = captures.start_address;
+  const std::string main_window_address = signin::startup_handoff(captures.start_address);
 
   auto page = main_window_page(main_window_address);
   if (!page) return error(page.error());
@@ -71,6 +77,7 @@ Result<void> setup_hook(shell::Shell& shell, const SetupCaptures& captures) {
   if (captures.start_address.starts_with("http")) attach_offline_page(backend, display_name(), captures.start_address);
 
   // Sign-out watching starts here when the shared sign-in is on.
+  signin::start_signout_watch(shell.app(), captures.start_address);
 
   std::thread(splash_closer, shell.app(), SplashTiming{}).detach();
   return {};

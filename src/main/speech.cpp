@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "main/unicode_text.h"
+#include "util/unicode_text.h"
 #include "platform/process.h"
 
 namespace kovel::app {

@@ -3,21 +3,7 @@
 #include <cstddef>
 
 #include "config/build_settings.h"
-
-namespace kovel::embedded {
-extern const unsigned char page_script_bridge[];
-extern const std::size_t page_script_bridge_size;
-extern const unsigned char page_script_page_api[];
-extern const std::size_t page_script_page_api_size;
-extern const unsigned char page_script_drag_region[];
-extern const std::size_t page_script_drag_region_size;
-extern const unsigned char page_script_desktop_bridge[];
-extern const std::size_t page_script_desktop_bridge_size;
-extern const unsigned char page_script_scope_guard[];
-extern const std::size_t page_script_scope_guard_size;
-extern const unsigned char page_script_app_ready[];
-extern const std::size_t page_script_app_ready_size;
-}  // namespace kovel::embedded
+#include "embedded/page_script.h"
 
 namespace kovel::page_scripts {
 namespace {
@@ -40,11 +26,11 @@ std::string with_literal(std::string_view text, std::string_view placeholder, st
 
 std::string build_block() {
   using namespace kovel::embedded;
-  // The app-store install bridge, when it comes, goes between the scope
-  // guard and the app-ready signal.
   std::string out = with_literal(script(page_script_desktop_bridge, page_script_desktop_bridge_size),
                                  domain_placeholder, config::platform_domain);
   out += script(page_script_scope_guard, page_script_scope_guard_size);
+  out += with_literal(script(page_script_app_store_bridge, page_script_app_store_bridge_size), domain_placeholder,
+                      config::platform_domain);
   out += script(page_script_app_ready, page_script_app_ready_size);
   return out;
 }

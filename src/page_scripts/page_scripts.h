@@ -16,8 +16,8 @@ std::string bridge_script(std::string_view key);
 std::string_view page_api_script();
 std::string_view drag_region_script();
 
-// The page-script block: desktop bridge, scope guard, app-ready signal, in
-// that order, with the platform domain in place.
+// The page-script block: desktop bridge, scope guard, app-store bridge,
+// app-ready signal, in that order, with the platform domain in place.
 const std::string& block();
 
 // A JavaScript string literal whose value is exactly `text` (UTF-8; an

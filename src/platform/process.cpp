@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -9,8 +10,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <span>
 #include <thread>
 
+#include "platform/unique_fd.h"
 #include "util/os_error.h"
 
 extern char** environ;
@@ -20,30 +23,20 @@ namespace {
 
 Error os_failure(int code) { return error(os_error_text(code)); }
 
-class Descriptor {
- public:
-  Descriptor() = default;
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { close(); }
 
-  int get() const { return fd_; }
-  void reset(int fd) {
-    close();
-    fd_ = fd;
-  }
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
+// The write ends of the pipes that captured streams go to; -1 when not captured.
+struct CaptureEnds {
+  int output = -1;
+  int errors = -1;
 };
 
-// What the child gets besides its argv: where its output goes, and a clean
+// A detached child leaves our session, so that a signal to our process
+// group (a terminal's Ctrl+C, a test ending us) does not reach it.
+enum class Lifetime { waited_for, detached };
+
+// What the child gets besides its argv: where its output goes, a clean
 // signal state (no inherited mask, SIGPIPE back to its default even when we
-// ignore it).
+// ignore it), and for a detached child a session of its own.
 class SpawnSettings {
  public:
   SpawnSettings() {
@@ -58,11 +51,14 @@ class SpawnSettings {
   SpawnSettings& operator=(const SpawnSettings&) = delete;
 
   // Zero, or the error code of the first setting that could not be made.
-  int prepare(Output output, int capture_fd) {
-    if (output == Output::capture) note(posix_spawn_file_actions_adddup2(&actions_, capture_fd, STDOUT_FILENO));
+  int prepare(Output output, const CaptureEnds& capture, Lifetime lifetime) {
+    if (output == Output::capture || output == Output::capture_both)
+      note(posix_spawn_file_actions_adddup2(&actions_, capture.output, STDOUT_FILENO));
+    if (output == Output::capture_both)
+      note(posix_spawn_file_actions_adddup2(&actions_, capture.errors, STDERR_FILENO));
     if (output == Output::discard)
       note(posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0));
-    if (output != Output::inherit)
+    if (output == Output::discard || output == Output::capture)
       note(posix_spawn_file_actions_addopen(&actions_, STDERR_FILENO, "/dev/null", O_WRONLY, 0));
     note(posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1));
 
@@ -71,7 +67,9 @@ class SpawnSettings {
     note(posix_spawnattr_setsigmask(&attributes_, &signals));
     sigaddset(&signals, SIGPIPE);
     note(posix_spawnattr_setsigdefault(&attributes_, &signals));
-    note(posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (lifetime == Lifetime::detached) flags |= POSIX_SPAWN_SETSID;
+    note(posix_spawnattr_setflags(&attributes_, flags));
     return failure_;
   }
 
@@ -93,14 +91,14 @@ bool is_executable_file(const std::string& path) {
   return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// capture_fd is the pipe's write end when output is captured.
-Result<pid_t> spawn(const std::vector<std::string>& argv, Output output, int capture_fd) {
+Result<pid_t> spawn(const std::vector<std::string>& argv, Output output, const CaptureEnds& capture,
+                    Lifetime lifetime) {
   if (argv.empty()) return error(std::string(program_not_found));
   const std::optional<std::string> path = find_program(argv[0]);
   if (!path) return error(std::string(program_not_found));
 
   SpawnSettings settings;
-  if (const int failure = settings.prepare(output, capture_fd)) return os_failure(failure);
+  if (const int failure = settings.prepare(output, capture, lifetime)) return os_failure(failure);
   std::vector<char*> arguments;
   arguments.reserve(argv.size() + 1);
   for (const std::string& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
@@ -122,18 +120,51 @@ Result<int> wait_for(pid_t pid) {
   return WEXITSTATUS(status);
 }
 
-// Zero at the end of the stream, else the error code of the failed read.
-int read_to_end(int fd, std::string& into) {
+struct CaptureStream {
+  int fd;  // the read end; -1 once its end has been read
+  std::string* into;
+};
+
+// Reads every stream to its end, whichever has data first, so a child that
+// fills one pipe while we wait on the other never stalls. Zero when all
+// ended, else the error code of the failed read or poll.
+int read_to_end(std::span<CaptureStream> streams) {
   char buffer[64 * 1024];
+  std::vector<pollfd> watched;
+  std::vector<CaptureStream*> open;
   for (;;) {
-    const ssize_t count = read(fd, buffer, sizeof buffer);
-    if (count == 0) return 0;
-    if (count > 0) {
-      into.append(buffer, static_cast<std::size_t>(count));
-      continue;
+    watched.clear();
+    open.clear();
+    for (CaptureStream& stream : streams) {
+      if (stream.fd < 0) continue;
+      watched.push_back({stream.fd, POLLIN, 0});
+      open.push_back(&stream);
     }
-    if (errno != EINTR) return errno;
+    if (watched.empty()) return 0;
+    if (poll(watched.data(), watched.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    for (std::size_t i = 0; i < watched.size(); ++i) {
+      if (watched[i].revents == 0) continue;
+      const ssize_t count = read(open[i]->fd, buffer, sizeof buffer);
+      if (count > 0)
+        open[i]->into->append(buffer, static_cast<std::size_t>(count));
+      else if (count == 0)
+        open[i]->fd = -1;
+      else if (errno != EINTR)
+        return errno;
+    }
   }
+}
+
+// A pipe whose read end we keep and whose write end goes to the child.
+Result<void> open_pipe(UniqueFd& read_end, UniqueFd& write_end) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return os_failure(errno);
+  read_end.reset(ends[0]);
+  write_end.reset(ends[1]);
+  return {};
 }
 
 }  // namespace
@@ -155,30 +186,40 @@ std::optional<std::string> find_program(std::string_view name) {
 }
 
 Result<Finished> run_and_wait(const std::vector<std::string>& argv, Output output) {
-  Descriptor read_end, write_end;
-  if (output == Output::capture) {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) return os_failure(errno);
-    read_end.reset(ends[0]);
-    write_end.reset(ends[1]);
+  UniqueFd output_read, output_write, errors_read, errors_write;
+  const bool captures_output = output == Output::capture || output == Output::capture_both;
+  if (captures_output) {
+    if (auto opened = open_pipe(output_read, output_write); !opened) return error(opened.error());
   }
-  const Result<pid_t> pid = spawn(argv, output, write_end.get());
-  // Only the child may hold the write end, or the read below never ends.
-  write_end.close();
+  if (output == Output::capture_both) {
+    if (auto opened = open_pipe(errors_read, errors_write); !opened) return error(opened.error());
+  }
+  const Result<pid_t> pid = spawn(argv, output, {output_write.get(), errors_write.get()}, Lifetime::waited_for);
+  // Only the child may hold the write ends, or the reads below never end.
+  output_write.reset();
+  errors_write.reset();
   if (!pid) return error(pid.error());
 
-  std::string captured;
-  // Read while it runs: a child that fills the pipe would otherwise wait on us forever.
-  const int read_failure = output == Output::capture ? read_to_end(read_end.get(), captured) : 0;
+  Finished finished{0, {}, {}};
+  CaptureStream streams[] = {{output_read.get(), &finished.output}, {errors_read.get(), &finished.errors}};
+  // Read while it runs: a child that fills a pipe would otherwise wait on us forever.
+  const int read_failure = read_to_end(streams);
+  if (read_failure != 0) {
+    // A child still writing must not block on pipes nobody reads any more.
+    output_read.reset();
+    errors_read.reset();
+  }
   const Result<int> exit_code = wait_for(*pid);
   if (!exit_code) return error(exit_code.error());
   if (read_failure != 0) return os_failure(read_failure);
-  return Finished{*exit_code, std::move(captured)};
+  finished.exit_code = *exit_code;
+  return finished;
 }
 
 Result<void> start_detached(const std::vector<std::string>& argv, Output output) {
   // Nobody reads a detached child's output, so capturing it means discarding it.
-  const Result<pid_t> pid = spawn(argv, output == Output::capture ? Output::discard : output, -1);
+  const bool captures = output == Output::capture || output == Output::capture_both;
+  const Result<pid_t> pid = spawn(argv, captures ? Output::discard : output, {}, Lifetime::detached);
   if (!pid) return error(pid.error());
   std::thread([child = *pid] { (void)wait_for(child); }).detach();
   return {};

@@ -13,8 +13,14 @@
 namespace kovel::platform {
 
 // Where the child's standard output goes; its standard error is discarded
-// unless the output is inherited. Standard input is always inherited.
-enum class Output { inherit, discard, capture };
+// unless the output is inherited or both are captured. Standard input is
+// always inherited.
+enum class Output {
+  inherit,
+  discard,
+  capture,       // standard output only
+  capture_both,  // standard output and standard error, each on its own, read side by side
+};
 
 // A name with a "/" as it is, else the first executable regular file of
 // that name on PATH; nothing when there is none.
@@ -23,6 +29,7 @@ std::optional<std::string> find_program(std::string_view name);
 struct Finished {
   int exit_code;       // 128 + the signal's number when a signal ended it, as shells report it
   std::string output;  // the captured standard output, raw bytes
+  std::string errors;  // the captured standard error with Output::capture_both, raw bytes
 };
 
 // Starts argv[0], found as find_program finds it, and waits for it to end.
@@ -30,8 +37,9 @@ struct Finished {
 // system's text for the start failure.
 Result<Finished> run_and_wait(const std::vector<std::string>& argv, Output output);
 
-// Starts argv[0] and lets it run on by itself; it is reaped when it ends,
-// so it never lingers as a zombie. The same failure texts.
+// Starts argv[0] in a session of its own and lets it run on by itself; it
+// is reaped when it ends, so it never lingers as a zombie. The same
+// failure texts.
 Result<void> start_detached(const std::vector<std::string>& argv, Output output);
 
 // The full path of this program's own executable.

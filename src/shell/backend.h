@@ -124,6 +124,7 @@ class Backend {
   // Shows a page made of text, as the offline page is.
   virtual Result<void> show_html(std::string_view label, std::string_view html) = 0;
   virtual Result<void> evaluate_script(std::string_view label, std::string_view script) = 0;
+  // Requests made after it act only once the data is gone.
   virtual Result<void> clear_browsing_data(std::string_view label) = 0;
 
   // The address the window's webview shows now.
@@ -148,8 +149,9 @@ class Backend {
   virtual void on_window_event(std::string_view label, std::function<void(WindowEvent)> handler) = 0;
   virtual void on_load_failed(std::string_view label, std::function<void(int web_error_status)> handler) = 0;
 
-  // Delivers the event to the listeners of that name in every page of every window.
-  virtual Result<void> emit_to_all_pages(std::string_view event, const nlohmann::json& payload) = 0;
+  // Delivers the event to the listeners of that name in every page of every
+  // window; the payload keeps the key order it was built with.
+  virtual Result<void> emit_to_all_pages(std::string_view event, const nlohmann::ordered_json& payload) = 0;
   // The same, to the pages of that one window; fails when there is no such window.
   virtual Result<void> emit_to_window(std::string_view label, std::string_view event,
                                       const nlohmann::json& payload) = 0;

@@ -69,4 +69,42 @@ std::optional<std::vector<std::uint8_t>> decode(std::string_view text) {
   return out;
 }
 
+std::optional<std::vector<std::uint8_t>> decode_chunk(std::string_view text) {
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::vector<std::uint8_t> out(size / 4 * 3 + 3);
+  std::uint8_t* to = out.data();
+  std::uint32_t bits = 0;
+  int pending = 0;  // bits waiting in `bits`, always fewer than 8 between symbols
+  std::size_t i = 0;
+  while (i < size) {
+    // Four plain symbols at a time while nothing is pending: the common case.
+    if (pending == 0 && i + 4 <= size) {
+      const int a = decode_table[in[i]], b = decode_table[in[i + 1]], c = decode_table[in[i + 2]],
+                d = decode_table[in[i + 3]];
+      if ((a | b | c | d) >= 0) {
+        const std::uint32_t n = static_cast<std::uint32_t>(a << 18 | b << 12 | c << 6 | d);
+        *to++ = static_cast<std::uint8_t>(n >> 16);
+        *to++ = static_cast<std::uint8_t>(n >> 8);
+        *to++ = static_cast<std::uint8_t>(n);
+        i += 4;
+        continue;
+      }
+    }
+    const unsigned char symbol = in[i++];
+    if (symbol == '=') break;
+    if (symbol == ' ' || symbol == '\t' || symbol == '\n' || symbol == '\r') continue;
+    const int value = decode_table[symbol];
+    if (value < 0) return std::nullopt;
+    bits = (bits << 6 | static_cast<std::uint32_t>(value)) & 0x3FFF;
+    pending += 6;
+    if (pending >= 8) {
+      pending -= 8;
+      *to++ = static_cast<std::uint8_t>(bits >> pending);
+    }
+  }
+  out.resize(static_cast<std::size_t>(to - out.data()));
+  return out;
+}
+
 }  // namespace kovel::base64

@@ -17,4 +17,9 @@ std::string encode(std::string_view bytes);
 // multiple of four. Answers nothing for anything else.
 std::optional<std::vector<std::uint8_t>> decode(std::string_view text);
 
+// Lenient decoding for text that arrives in pieces: tab, line feed, carriage
+// return and space are skipped, the first "=" ends the data, and left-over
+// bits are dropped. Any other byte outside the alphabet answers nothing.
+std::optional<std::vector<std::uint8_t>> decode_chunk(std::string_view text);
+
 }  // namespace kovel::base64

@@ -1,10 +1,11 @@
 // Result<T>: a value or an error text, the error convention across module
-// boundaries (g++ 12 has no std::expected).
+// boundaries.
 #pragma once
 
 #include <string>
 #include <utility>
-#include <variant>
+
+#include "util/outcome.h"
 
 namespace kovel {
 
@@ -15,27 +16,11 @@ struct Error {
 inline Error error(std::string text) { return Error{std::move(text)}; }
 
 template <class T>
-class [[nodiscard]] Result {
+class [[nodiscard]] Result : public Outcome<T, Error> {
  public:
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  Result(Error failure) : state_(std::in_place_index<1>, std::move(failure)) {}
+  using Outcome<T, Error>::Outcome;
 
-  bool ok() const { return state_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-
-  T& value() & { return std::get<0>(state_); }
-  const T& value() const& { return std::get<0>(state_); }
-  // By value, so that a temporary's value outlives the temporary.
-  T value() && { return std::get<0>(std::move(state_)); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-  T& operator*() & { return value(); }
-  const T& operator*() const& { return value(); }
-
-  const std::string& error() const { return std::get<1>(state_).text; }
-
- private:
-  std::variant<T, Error> state_;
+  const std::string& error() const { return Outcome<T, Error>::error().text; }
 };
 
 template <>

@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <fmt/format.h>
 
-#include "e2e/desktop.h"
-#include "e2e/platform_server.h"
-#include "e2e/shell_process.h"
+#include "e2e/shell_scenario.h"
 #include "support/stand_ins.h"
 
 namespace kovel::e2e {
@@ -15,54 +13,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::string_view display_name = "Tobu";  // for an English interface
-constexpr int screen_width = 1920;  // the screen tests/e2e/session makes
-constexpr int screen_height = 1080;
-constexpr auto result_timeout = 20s;
-
 struct SplashClosing {
   int milliseconds = 0;
   std::string reason;
 };
 
-std::string windows_on_screen() {
-  const auto windows = list_windows();
-  if (!windows) return windows.error();
-  std::string text;
-  for (const auto& w : *windows) {
-    text += fmt::format("\n  {:#x} {}x{}+{}+{} {} \"{}\"", w.id, w.width, w.height, w.x, w.y, w.wm_class, w.title);
-  }
-  return text.empty() ? " none" : text;
-}
-
-class ShellScenario : public ::testing::Test {
+class ShellScenario : public ShellScenarioFixture {
  protected:
-  void SetUp() override {
-    auto started = PlatformServer::start(KOVEL_E2E_PAGES);
-    ASSERT_TRUE(started) << started.error();
-    server_ = std::move(*started);
-  }
-
-  void TearDown() override {
-    if (HasFailure()) keep_screenshot();
-    shell_.reset();
-  }
-
-  // Starts the shell in English on a page of the platform's web host.
-  void launch(std::string_view page) {
-    EnvironmentChanges environment{
-        {"LANG", "en_US.UTF-8"}, {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}};
-    for (const auto& [name, value] : server_->shell_environment()) environment[name] = value;
-    auto started = ShellProcess::start(KOVEL_SHELL_BINARY, {fmt::format("https://web.kovel.test/{}", page)},
-                                       environment);
-    ASSERT_TRUE(started) << started.error();
-    shell_ = std::move(*started);
-  }
-
-  std::optional<nlohmann::json> result(const std::string& name) {
-    return server_->wait_for_result(name, result_timeout);
-  }
-
   std::optional<SplashClosing> wait_for_splash_closing() {
     static const std::regex line(R"(splash: closed after (\d+) ms \((page ready|timeout)\))");
     auto groups = shell_->wait_for_line(line, 30s);
@@ -83,36 +40,6 @@ class ShellScenario : public ::testing::Test {
         10s);
     return splash;
   }
-
-  // The main window, once the splash has gone and it is the one maximised
-  // window with the display name.
-  std::optional<DesktopWindow> wait_for_main_window() {
-    std::optional<DesktopWindow> main;
-    poll_until(
-        [&] {
-          auto windows = windows_titled(display_name);
-          if (!windows || windows->size() != 1) return false;
-          auto maximized = is_maximized(windows->front().id);
-          if (!maximized || !*maximized) return false;
-          main = windows->front();
-          return true;
-        },
-        10s);
-    return main;
-  }
-
-  void keep_screenshot() const {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = fmt::format("{}.{}.png", test->test_suite_name(), test->name());
-    std::replace(name.begin(), name.end(), '/', '-');
-    const auto path = std::filesystem::absolute(name);
-    const auto saved = save_screenshot(path);
-    fmt::print(stderr, "windows on screen:{}\nscreenshot: {}\n", windows_on_screen(),
-               saved ? path.string() : saved.error());
-  }
-
-  std::unique_ptr<PlatformServer> server_;
-  std::unique_ptr<ShellProcess> shell_;
 };
 
 TEST_F(ShellScenario, TheSplashGivesWayToTheMaximisedMainWindowWhenThePageIsReady) {

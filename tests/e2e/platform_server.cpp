@@ -40,6 +40,9 @@ Result<void> PlatformServer::listen(const std::filesystem::path& pages, const Ro
   https_port_ = server_->bind_to_any_port("127.0.0.1");
   if (https_port_ <= 0) return error("the HTTPS server cannot bind a loopback port");
   listener_ = std::thread([this] { server_->listen_after_bind(); });
+  // A stop that comes before the listener runs would be lost, and the
+  // listener never end.
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
   auto proxy = ConnectProxy::start(https_port_);
   if (!proxy) return error(proxy.error());

@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "support/child_environment.h"
 #include "util/result.h"
 
 namespace kovel::e2e {
 
-// Variables to set on top of the test's own environment; nullopt removes one.
-using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
+using testing::EnvironmentChanges;
 
 class ShellProcess {
  public:

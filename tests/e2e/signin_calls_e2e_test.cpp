@@ -175,7 +175,8 @@ TEST_F(SigninCalls, TheHeadAndTheBodyEachHaveTheirTimeOut) {
     const auto refreshed = signin::refresh_tokens(quick, "refresh-token-old-0001");
     const auto took = Clock::now() - start;
     EXPECT_EQ(refreshed ? std::nullopt : std::optional(refreshed.error()), kind);
-    EXPECT_GE(took, at_least);
+    // libcurl keeps time by a clock of its own, which may run a little apart.
+    EXPECT_GE(took, at_least - 10ms);
     EXPECT_LT(took, below);
   }
 }

@@ -5,12 +5,18 @@
 namespace kovel::e2e {
 
 SigninEndpoints::SigninEndpoints() {
-  answers_[refresh_path].body = R"({"token":"access-token-refreshed","refreshToken":"refresh-token-refreshed-0001"})";
-  answers_[ticket_path].body = R"({"ticket":"ticket-0123456789abcdef"})";
-  answers_[client_session_path].body =
-      R"({"user":{"id":"user-1","name":"Test"},)"
-      R"("token":"access-token-session","refreshToken":"refresh-token-session-0001"})";
-  answers_[logout_path].body = "{}";
+  for (const std::string path : {refresh_path, ticket_path, client_session_path, logout_path})
+    answers_[path] = usual_answer(path);
+}
+
+EndpointAnswer SigninEndpoints::usual_answer(const std::string& path) {
+  if (path == refresh_path)
+    return {.body = R"({"token":"access-token-refreshed","refreshToken":"refresh-token-refreshed-0001"})"};
+  if (path == ticket_path) return {.body = R"({"ticket":"ticket-0123456789abcdef"})"};
+  if (path == client_session_path)
+    return {.body = R"({"user":{"id":"user-1","name":"Test"},)"
+                    R"("token":"access-token-session","refreshToken":"refresh-token-session-0001"})"};
+  return {.body = "{}"};
 }
 
 void SigninEndpoints::install(httplib::Server& server) {

@@ -47,6 +47,9 @@ class SigninEndpoints {
   SigninEndpoints(const SigninEndpoints&) = delete;
   SigninEndpoints& operator=(const SigninEndpoints&) = delete;
 
+  // The 200 answer with the fields its caller needs.
+  static EndpointAnswer usual_answer(const std::string& path);
+
   // For PlatformServer::start; this object must outlive the server.
   void install(httplib::Server& server);
   void answer(const std::string& path, EndpointAnswer answer);

@@ -31,6 +31,27 @@ function messageHandler(replies, log) {
   };
 }
 
+// A stand-in for fetch with one answer: `response` is {status, length?
+// (the Content-Length header), pieces: [sizes]}; piece i is filled with the
+// byte i + 1. Each fetch is written to log.fetched.
+function standInFetch(response, log) {
+  return (address, options = {}) => {
+    log.fetched.push({ address: String(address), credentials: options.credentials ?? null });
+    const pieces = (response.pieces ?? []).map((size, index) => new Uint8Array(size).fill(index + 1));
+    const aborted = () => options.signal && options.signal.aborted;
+    const reader = {
+      read() {
+        if (aborted()) return Promise.reject(new Error("The operation was aborted."));
+        const piece = pieces.shift();
+        return Promise.resolve(piece ? { done: false, value: piece } : { done: true, value: undefined });
+      },
+    };
+    const headers = { get: (name) => (name.toLowerCase() === "content-length" && response.length != null ? String(response.length) : null) };
+    return Promise.resolve({ ok: response.status >= 200 && response.status < 300, status: response.status, headers,
+                             body: { getReader: () => reader } });
+  };
+}
+
 function storage(setup) {
   const items = new Map(Object.entries(setup.items ?? {}));
   return {
@@ -48,7 +69,8 @@ function element(attributes) {
 }
 
 // `setup`: {href, referrer?, referrerThrows?, top?, panelUrl?, storage?: "works"|"throws",
-// items?, readyState?, visibilityState?, meta?: [{name, content}], api?, ipc?, answers?, handler?: {replies}}.
+// items?, readyState?, visibilityState?, meta?: [{name, content}], api?, ipc?, answers?, handler?: {replies},
+// fetch?: a response, as standInFetch takes it}.
 export function createPage(setup, log) {
   const listeners = new Map();
   let frames = [];
@@ -110,6 +132,7 @@ export function createPage(setup, log) {
       return timers.length;
     },
   };
+  if (setup.fetch) Object.assign(window, { fetch: standInFetch(setup.fetch, log), btoa, AbortController, Uint8Array });
   window.window = window;
   window.self = window;
   window.top = setup.top === false ? otherWindow("top", false) : window;
@@ -119,7 +142,10 @@ export function createPage(setup, log) {
   if (setup.handler) window.webkit = { messageHandlers: { kovel: messageHandler(setup.handler.replies ?? {}, log) } };
 
   const context = vm.createContext(window);
-  const sources = { self: window, other: otherWindow("other", false), gone: otherWindow("gone", true), none: null };
+  // Inside the context the window is its global proxy, which is what a
+  // script compares a message's source with.
+  const self = vm.runInContext("this", context);
+  const sources = { self, other: otherWindow("other", false), gone: otherWindow("gone", true), none: null };
 
   function fire(type, event) {
     const entries = listeners.get(type) ?? [];

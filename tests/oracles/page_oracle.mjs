@@ -14,7 +14,8 @@ import { createPage } from "./page_env.mjs";
 
 const request = JSON.parse(readFileSync(0, "utf8"));
 // errors: what went wrong in the run itself; console: what the page logged.
-const log = { calls: [], toShell: [], posted: [], replaced: [], trace: [], handled: [], console: [], errors: [] };
+const log = { calls: [], toShell: [], posted: [], replaced: [], trace: [], handled: [], console: [], errors: [],
+  fetched: [] };
 const page = createPage(request.page, log);
 const results = [];
 process.on("unhandledRejection", (reason) => log.errors.push(`unhandled rejection: ${reason}`));

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "support/child_environment.h"
 #include "util/result.h"
 
 namespace kovel::signin_test {
 
-// Variables to set on top of the test's own environment; nullopt removes one.
-using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
+using testing::EnvironmentChanges;
 
 struct Finished {
   int exit_code;  // 128 + the signal's number when a signal ended it

@@ -233,7 +233,7 @@ void TestBackend::fail_requests(std::string_view label) {
   failing_.emplace_back(label);
 }
 
-Result<void> TestBackend::emit_to_all_pages(std::string_view event, const nlohmann::json& payload) {
+Result<void> TestBackend::emit_to_all_pages(std::string_view event, const nlohmann::ordered_json& payload) {
   std::lock_guard hold(mutex_);
   events_.push_back({std::string(event), payload});
   return {};

@@ -54,7 +54,7 @@ class TestBackend final : public shell::Backend {
   Result<void> toggle_devtools(std::string_view label) override;
   void on_window_event(std::string_view label, std::function<void(shell::WindowEvent)> handler) override;
   void on_load_failed(std::string_view label, std::function<void(int)> handler) override;
-  Result<void> emit_to_all_pages(std::string_view event, const nlohmann::json& payload) override;
+  Result<void> emit_to_all_pages(std::string_view event, const nlohmann::ordered_json& payload) override;
   Result<void> emit_to_window(std::string_view label, std::string_view event,
                               const nlohmann::json& payload) override;
   void run_on_main_thread(shell::Task task) override;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "util/base64.h"
 
 namespace kovel::base64 {
@@ -30,6 +34,51 @@ TEST(Base64, RoundTripsEveryByteAtEveryLength) {
     ASSERT_TRUE(decoded);
     EXPECT_EQ(*decoded, bytes);
     bytes.push_back(static_cast<std::uint8_t>(i * 37));
+  }
+}
+
+TEST(Base64Chunk, SkipsLineWhiteSpaceStopsAtTheFirstPadAndDropsLeftOverBits) {
+  const std::pair<std::string_view, std::optional<std::string_view>> cases[] = {
+      {"QUJD", "ABC"},
+      {"QU JD\n", "ABC"},
+      {"\tQ\rU\nJ D ", "ABC"},
+      {"QUI=", "AB"},
+      {"QUI=!!not read", "AB"},
+      {"QUI=QUJD", "AB"},
+      {"QUI", "AB"},
+      {"Q", ""},
+      {"QQ", "A"},
+      {"", ""},
+      {"=QUJD", ""},
+      {"   \n", ""},
+      {"QUJDRA", "ABCD"},
+      {"QUJ\nDRA==", "ABCD"},
+      {"//4A", std::string_view("\xff\xfe\x00", 3)},
+      {"QUJD-", std::nullopt},
+      {"QUJD_", std::nullopt},
+      {"QU\fJD", std::nullopt},
+      {"QU\vJD", std::nullopt},
+      {"QUJD!", std::nullopt},
+      {"QUJ\xC3\xA9", std::nullopt},
+      {std::string_view("QU\0JD", 5), std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) {
+    const auto decoded = decode_chunk(text);
+    ASSERT_EQ(decoded.has_value(), expected.has_value()) << text;
+    if (expected) EXPECT_EQ(std::string(decoded->begin(), decoded->end()), *expected) << text;
+  }
+}
+
+TEST(Base64Chunk, DecodesWhatTheEncoderWritesAtEveryLengthAndSplit) {
+  std::vector<std::uint8_t> bytes;
+  for (int i = 0; i < 300; ++i) {
+    const std::string text = encode(bytes);
+    EXPECT_EQ(decode_chunk(text), bytes);
+    // Broken into lines, as some encoders write it.
+    std::string wrapped;
+    for (std::size_t at = 0; at < text.size(); at += 7) wrapped += text.substr(at, 7) + "\r\n";
+    EXPECT_EQ(decode_chunk(wrapped), bytes);
+    bytes.push_back(static_cast<std::uint8_t>(i * 53 + 11));
   }
 }
 

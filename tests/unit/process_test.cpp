@@ -114,6 +114,26 @@ TEST(Process, CapturesOutputFarBeyondThePipeBuffer) {
   EXPECT_EQ(finished->output, std::string(1 << 20, 'x'));
 }
 
+TEST(Process, CapturesBothStreamsApartFromAChattyChild) {
+  ProgramDirectory programs;
+  // Each stream alone fills its pipe many times over, in turns, so reading
+  // one stream to its end before the other would stall the child for good.
+  programs.write("chatty",
+                 "#!/bin/sh\nfor i in 1 2 3 4; do\n"
+                 "  head -c 262144 /dev/zero | tr '\\0' o\n"
+                 "  head -c 262144 /dev/zero | tr '\\0' e >&2\n"
+                 "done\necho end\necho fin >&2\nexit 2\n");
+  const auto finished = run_and_wait({"chatty"}, Output::capture_both);
+  ASSERT_TRUE(finished) << finished.error();
+  EXPECT_EQ(finished->exit_code, 2);
+  EXPECT_EQ(finished->output, std::string(1 << 20, 'o') + "end\n");
+  EXPECT_EQ(finished->errors, std::string(1 << 20, 'e') + "fin\n");
+
+  const auto output_only = run_and_wait({"chatty"}, Output::capture);
+  ASSERT_TRUE(output_only) << output_only.error();
+  EXPECT_EQ(output_only->errors, "") << "standard error is discarded unless both are captured";
+}
+
 TEST(Process, KeepsReadingAndWaitingThroughSignals) {
   ProgramDirectory programs;
   programs.write("slow", "#!/bin/sh\necho start\nsleep 0.3\necho end\nexit 4\n");
@@ -201,7 +221,7 @@ TEST(Process, HandsTheChildNoDescriptorBeyondTheStandardThree) {
   close(inheritable);
 }
 
-TEST(Process, DetachedChildRunsOnAndIsReapedWhenItEnds) {
+TEST(Process, DetachedChildRunsOnInASessionOfItsOwnAndIsReapedWhenItEnds) {
   ProgramDirectory programs;
   const auto pid_file = programs.path() / "pid";
   const auto go = programs.path() / "go";
@@ -214,6 +234,8 @@ TEST(Process, DetachedChildRunsOnAndIsReapedWhenItEnds) {
   const std::optional<char> running = process_state(pid);
   ASSERT_TRUE(running);
   EXPECT_NE(*running, 'Z');
+  // A signal to this test's process group must not reach it.
+  EXPECT_EQ(getsid(std::stoi(pid)), std::stoi(pid));
 
   std::ofstream(go) << "";
   EXPECT_TRUE(gone_soon(pid)) << "state " << process_state(pid).value_or('?');

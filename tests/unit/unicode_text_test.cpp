@@ -1,9 +1,9 @@
 // Counting characters and finding white space in UTF-8 text.
 #include <gtest/gtest.h>
 
-#include "main/unicode_text.h"
+#include "util/unicode_text.h"
 
-namespace kovel::app {
+namespace kovel {
 namespace {
 
 TEST(UnicodeText, CountsScalarValuesNotBytes) {
@@ -38,4 +38,4 @@ TEST(UnicodeText, TrimsAndSplitsOnUnicodeWhiteSpace) {
 }
 
 }  // namespace
-}  // namespace kovel::app
+}  // namespace kovel

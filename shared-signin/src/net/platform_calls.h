@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "shared-signin/src/net/http_client.h"
-#include "shared-signin/src/outcome.h"
+#include "util/outcome.h"
 
 namespace kovel::signin {
 

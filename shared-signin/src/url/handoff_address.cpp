@@ -1,7 +1,7 @@
 #include "shared-signin/src/url/handoff_address.h"
 
 #include "shared-signin/src/platform_origin.h"
-#include "shared-signin/src/white_space.h"
+#include "util/unicode_text.h"
 
 namespace kovel::signin {
 

@@ -79,19 +79,32 @@ bool GtkBackend::post(Task task) const {
 
 Result<void> GtkBackend::request(std::string_view label, std::function<void(BrowserWindow&)> act) {
   if (on_main_thread()) {
-    const auto found = windows_.find(label);
-    if (found == windows_.end()) return no_window(label);
-    act(*found->second);
+    if (!windows_.contains(label)) return no_window(label);
+    act_on(std::string(label), std::move(act));
     return {};
   }
   if (!has_window(label)) return no_window(label);
-  const bool posted = post([this, label = std::string(label), act = std::move(act)] {
-    // The window may have closed since the request was made.
-    const auto found = windows_.find(label);
-    if (found != windows_.end()) act(*found->second);
-  });
+  const bool posted = post(
+      [this, label = std::string(label), act = std::move(act)]() mutable { act_on(label, std::move(act)); });
   if (!posted) return loop_gone();
   return {};
+}
+
+void GtkBackend::act_on(const std::string& label, std::function<void(BrowserWindow&)> act) {
+  if (clearing_ > 0) {
+    held_back_.push_back([this, label, act = std::move(act)]() mutable { act_on(label, std::move(act)); });
+    return;
+  }
+  // The window may have closed since the request was made.
+  const auto found = windows_.find(label);
+  if (found != windows_.end()) act(*found->second);
+}
+
+void GtkBackend::clearing_done() {
+  if (--clearing_ > 0) return;
+  auto held = std::move(held_back_);
+  held_back_.clear();
+  for (auto& act : held) act();
 }
 
 template <class T>
@@ -214,7 +227,10 @@ Result<void> GtkBackend::evaluate_script(std::string_view label, std::string_vie
 
 Result<void> GtkBackend::clear_browsing_data(std::string_view label) {
   // Website data belongs to the context that every window shares.
-  return request(label, [this](BrowserWindow&) { web_->clear_website_data(); });
+  return request(label, [this](BrowserWindow&) {
+    ++clearing_;
+    web_->clear_website_data([this] { clearing_done(); });
+  });
 }
 
 void GtkBackend::on_window_event(std::string_view label, std::function<void(WindowEvent)> handler) {
@@ -227,7 +243,7 @@ void GtkBackend::on_load_failed(std::string_view label, std::function<void(int)>
       request(label, [handler = std::move(handler)](BrowserWindow& window) { window.on_load_failed(handler); }));
 }
 
-Result<void> GtkBackend::emit_to_all_pages(std::string_view event, const nlohmann::json& payload) {
+Result<void> GtkBackend::emit_to_all_pages(std::string_view event, const nlohmann::ordered_json& payload) {
   auto script = page_event_script(event, payload);
   if (!script) return error(script.error());
   auto deliver = [this, script = std::move(*script)] {

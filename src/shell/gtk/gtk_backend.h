@@ -63,7 +63,7 @@ class GtkBackend final : public Backend {
   Result<void> toggle_devtools(std::string_view label) override;
   void on_window_event(std::string_view label, std::function<void(WindowEvent)> handler) override;
   void on_load_failed(std::string_view label, std::function<void(int web_error_status)> handler) override;
-  Result<void> emit_to_all_pages(std::string_view event, const nlohmann::json& payload) override;
+  Result<void> emit_to_all_pages(std::string_view event, const nlohmann::ordered_json& payload) override;
   Result<void> emit_to_window(std::string_view label, std::string_view event,
                               const nlohmann::json& payload) override;
   void run_on_main_thread(Task task) override;
@@ -82,6 +82,10 @@ class GtkBackend final : public Backend {
   bool post(Task task) const;
   // Acts on the window now on the main thread, or posts the act to it.
   Result<void> request(std::string_view label, std::function<void(BrowserWindow&)> act);
+  // On the main thread: acts on the window when it still exists, or holds
+  // the act back while website data is being cleared.
+  void act_on(const std::string& label, std::function<void(BrowserWindow&)> act);
+  void clearing_done();
   // Runs `answer` on the main thread: at once there, else posted and waited for.
   template <class T>
   Result<T> from_main_thread(std::function<Result<T>()> answer) const;
@@ -98,6 +102,10 @@ class GtkBackend final : public Backend {
   InvokeHandler invoke_;
   // Main thread only.
   std::map<std::string, std::unique_ptr<BrowserWindow>, std::less<>> windows_;
+  // Clearing website data finishes later; the requests made meanwhile wait
+  // for it, so that a load after a clear never carries what was cleared.
+  int clearing_ = 0;
+  std::vector<std::function<void()>> held_back_;
 
   // Each window's current address, by label, for any thread.
   mutable std::mutex registry_mutex_;

@@ -4,6 +4,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
+
 #include "config/assets.h"
 
 namespace kovel::shell::gtk {
@@ -19,8 +21,9 @@ class WebContext {
   // A new webview on this context that runs with the given content manager;
   // the reference is floating, as a new widget's is.
   WebKitWebView* new_view(WebKitUserContentManager* content) const;
-  // Every kind of website data of every page (cookies, storage, caches).
-  void clear_website_data() const;
+  // Every kind of website data of every page (cookies, storage, caches);
+  // `done` runs on the main thread once it is gone, or its clearing failed.
+  void clear_website_data(std::function<void()> done) const;
 
  private:
   WebKitWebContext* context_;

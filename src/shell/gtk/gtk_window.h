@@ -23,7 +23,7 @@ class BrowserWindow {
     std::function<void()> destroyed;
   };
 
-  // Builds the window as the spec says and starts loading its address.
+  // Builds the window that `spec` describes and starts loading its address.
   BrowserWindow(const WindowSpec& spec, std::string page_key, const WebContext& web, const InvokeHandler& invoke,
                 bool global_page_api, Owner owner);
   ~BrowserWindow();

@@ -7,17 +7,17 @@
 namespace kovel::shell::gtk {
 namespace {
 
-std::string as_script_value(const nlohmann::json& value) {
+std::string as_script_value(const nlohmann::ordered_json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace
 
-Result<std::string> page_event_script(std::string_view event, const nlohmann::json& payload) {
+Result<std::string> page_event_script(std::string_view event, const nlohmann::ordered_json& payload) {
   if (!is_event_name(event)) return error(fmt::format("invalid event name {}", event));
   // JSON text is a script expression, so the name and payload need no other quoting.
   return fmt::format("window.__KOVEL_IPC__&&window.__KOVEL_IPC__.dispatch({}, {})",
-                     as_script_value(nlohmann::json(std::string(event))), as_script_value(payload));
+                     as_script_value(nlohmann::ordered_json(std::string(event))), as_script_value(payload));
 }
 
 }  // namespace kovel::shell::gtk

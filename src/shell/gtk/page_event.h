@@ -12,6 +12,6 @@
 namespace kovel::shell::gtk {
 
 // Fails when the name is not an event name.
-Result<std::string> page_event_script(std::string_view event, const nlohmann::json& payload);
+Result<std::string> page_event_script(std::string_view event, const nlohmann::ordered_json& payload);
 
 }  // namespace kovel::shell::gtk

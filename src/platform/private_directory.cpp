@@ -1,4 +1,4 @@
-#include "shared-signin/src/private_directory.h"
+#include "platform/private_directory.h"
 
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -9,20 +9,7 @@
 
 #include "util/os_error.h"
 
-namespace kovel::signin {
-
-UniqueFd::~UniqueFd() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
+namespace kovel::platform {
 
 namespace {
 
@@ -59,4 +46,4 @@ Result<UniqueFd> make_private_directory(const std::filesystem::path& directory) 
   return open_private_directory(directory);
 }
 
-}  // namespace kovel::signin
+}  // namespace kovel::platform

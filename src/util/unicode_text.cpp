@@ -1,8 +1,8 @@
-#include "main/unicode_text.h"
+#include "util/unicode_text.h"
 
 #include "util/utf8.h"
 
-namespace kovel::app {
+namespace kovel {
 namespace {
 
 struct Character {
@@ -72,4 +72,4 @@ std::string_view last_word(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-}  // namespace kovel::app
+}  // namespace kovel

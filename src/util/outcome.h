@@ -1,12 +1,12 @@
-// Outcome<T, E>: a value or a failure of a closed kind, for the sign-in
-// operations whose callers branch on why they failed (kovel::Result carries
-// only a text).
+// Outcome<T, E>: a value or a failure of type E, for callers that branch on
+// why something failed; Result<T> is the one whose failure is a text
+// (g++ 12 has no std::expected).
 #pragma once
 
 #include <utility>
 #include <variant>
 
-namespace kovel::signin {
+namespace kovel {
 
 template <class T, class E>
 class [[nodiscard]] Outcome {
@@ -31,4 +31,4 @@ class [[nodiscard]] Outcome {
   std::variant<T, E> state_;
 };
 
-}  // namespace kovel::signin
+}  // namespace kovel

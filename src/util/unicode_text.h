@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace kovel::app {
+namespace kovel {
 
 bool is_white_space(char32_t character);
 
@@ -20,4 +20,4 @@ std::string_view trim_white_space(std::string_view text);
 // The last run of characters that are not white space; empty when there is none.
 std::string_view last_word(std::string_view text);
 
-}  // namespace kovel::app
+}  // namespace kovel

@@ -1,0 +1,34 @@
+#include "bodrin/installed_program_commands.h"
+
+#include "bodrin/installed_locations.h"
+#include "bodrin/installed_programs.h"
+#include "bodrin/program_launch.h"
+
+namespace kovel::bodrin {
+namespace {
+
+using nlohmann::json;
+
+Result<json> installed(shell::CommandContext& context) {
+  Result<json> entries = context.runtime().run_blocking(installed_programs_task);
+  if (entries) remember_installed_locations(*entries);
+  return entries;
+}
+
+Result<json> launch(shell::CommandContext& context) {
+  const std::string path = context.args().text("path");
+  const Result<void> launched = launch_installed_program(path);
+  if (!launched) return error(launched.error());
+  return json(nullptr);
+}
+
+constexpr shell::CommandSpec commands[] = {
+    {"kovel_bodrin_installed", shell::Runner::async, installed},
+    {"kovel_bodrin_launch", shell::Runner::main_thread, launch},
+};
+
+}  // namespace
+
+std::span<const shell::CommandSpec> installed_program_commands() { return commands; }
+
+}  // namespace kovel::bodrin

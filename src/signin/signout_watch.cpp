@@ -1,0 +1,63 @@
+#include "signin/signout_watch.h"
+
+#include <cstdint>
+#include <thread>
+#include <utility>
+
+#include "shared-signin/src/signin_dir.h"
+#include "shared-signin/src/signout_marker.h"
+#include "signin/last_seen_signout.h"
+#include "signin/signin_log.h"
+#include "signin/signin_switch.h"
+#include "util/url.h"
+
+namespace kovel::signin {
+namespace {
+
+// Raises the seen value to the marker; false when the marker is no newer,
+// or when another trigger (or kovel_signin_forget_here) took it first.
+bool take_newer_marker(std::int64_t marker) {
+  std::int64_t seen = last_seen_signout.load();
+  if (marker <= seen) return false;
+  return last_seen_signout.compare_exchange_strong(seen, marker);
+}
+
+bool main_window_answers(const shell::Backend& backend) {
+  const auto current = backend.current_address(main_window_label);
+  return current && url::parse(*current).ok();
+}
+
+}  // namespace
+
+bool check_signed_out_elsewhere(shell::Backend& backend, std::string_view start_address) {
+  if (!take_newer_marker(read_signed_out_at(shared_signin_dir()))) return main_window_answers(backend);
+  log_signin("signed out elsewhere: clearing this app's cookies and showing the sign-in wall");
+  (void)backend.clear_browsing_data(main_window_label);
+  const auto start = url::parse(start_address);
+  if (!start) return main_window_answers(backend);
+  return backend.navigate(main_window_label, start->href()).ok();
+}
+
+void signout_watcher(shell::AppHandle app, std::string start_address) {
+  do {
+    std::this_thread::sleep_for(signout_watch_period);
+  } while (check_signed_out_elsewhere(app.backend(), start_address));
+}
+
+void signout_focus_handler(shell::Backend& backend, const std::string& start_address, shell::WindowEvent event) {
+  if (event == shell::WindowEvent::focus_gained) (void)check_signed_out_elsewhere(backend, start_address);
+}
+
+void start_signout_watch(const shell::AppHandle& app, std::string start_address) {
+  if (!shared_signin_enabled()) return;
+  shell::Backend& backend = app.backend();
+  // The window keeps the handler and the backend keeps the window, so the
+  // backend outlives it; an owning handle here would keep the backend alive
+  // through its own window.
+  backend.on_window_event(main_window_label, [&backend, start_address](shell::WindowEvent event) {
+    signout_focus_handler(backend, start_address, event);
+  });
+  std::thread(signout_watcher, app, std::move(start_address)).detach();
+}
+
+}  // namespace kovel::signin

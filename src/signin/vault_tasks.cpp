@@ -1,0 +1,83 @@
+#include "signin/vault_tasks.h"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+#include "shared-signin/src/device_lock.h"
+#include "shared-signin/src/net/platform_calls.h"
+#include "shared-signin/src/sign_out.h"
+#include "util/unicode_text.h"
+#include "signin/signin_log.h"
+
+namespace kovel::signin {
+namespace {
+
+using TaskOutcome = Outcome<bool, SigninError>;
+
+SigninError request_failure(NetErrorKind kind) {
+  switch (kind) {
+    case NetErrorKind::Rejected:
+      return SigninError::refused();
+    case NetErrorKind::Unavailable:
+      return SigninError::with_message("unavailable");
+    case NetErrorKind::BadReply:
+      return SigninError::with_message("bad-reply");
+  }
+  return SigninError::with_message("unavailable");
+}
+
+// Under the lock: the client session for the ticket becomes the stored
+// record. The store is written last, so a failure leaves the old record.
+TaskOutcome store_client_session(const SigninContext& context, std::string_view ticket) {
+  const auto session = open_client_session(context.http, ticket);
+  if (!session) return request_failure(session.error());
+  const auto record = SharedRecord::create(session->user_id, session->refresh_token);
+  if (!record) return SigninError::no_vault();
+  if (!store_shared_record(context.vault, serialize_shared_record(*record))) return SigninError::no_vault();
+  return true;
+}
+
+TaskOutcome logged(std::string_view operation, TaskOutcome outcome) {
+  if (outcome)
+    log_signin(fmt::format("{}: shared record written", operation));
+  else
+    log_signin(fmt::format("{}: {}", operation, outcome.error().word()));
+  return outcome;
+}
+
+}  // namespace
+
+TaskOutcome vault_mint_task(std::filesystem::path directory, std::string_view access_token) {
+  const SigninContext context = make_signin_context(std::move(directory));
+  return logged("mint", [&]() -> TaskOutcome {
+    if (trim_white_space(access_token).empty()) return SigninError::with_message("bad-token");
+    const auto lock = acquire_device_lock(context.directory, context.lock_timeout);
+    if (!lock) return SigninError::busy();
+    const auto ticket = request_ticket(context.http, access_token);
+    if (!ticket) return request_failure(ticket.error());
+    return store_client_session(context, *ticket);
+  }());
+}
+
+TaskOutcome vault_adopt_task(std::filesystem::path directory, std::string_view ticket) {
+  const SigninContext context = make_signin_context(std::move(directory));
+  return logged("adopt", [&]() -> TaskOutcome {
+    if (trim_white_space(ticket).empty()) return SigninError::with_message("bad-ticket");
+    const auto lock = acquire_device_lock(context.directory, context.lock_timeout);
+    if (!lock) return SigninError::busy();
+    return store_client_session(context, ticket);
+  }());
+}
+
+TaskOutcome vault_forget_task(std::filesystem::path directory) {
+  const SigninContext context = make_signin_context(std::move(directory));
+  TaskOutcome outcome = sign_out_everywhere(context);
+  if (!outcome)
+    log_signin(fmt::format("forget: {}", outcome.error().word()));
+  else
+    log_signin(*outcome ? "forget: record removed" : "forget: no record");
+  return outcome;
+}
+
+}  // namespace kovel::signin
