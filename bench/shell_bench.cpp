@@ -18,6 +18,7 @@
 #include "e2e/platform_server.h"
 #include "e2e/shell_process.h"
 #include "e2e/temporary_folder.h"
+#include "private_session_main.h"
 #include "process_memory.h"
 #include "window_watch.h"
 
@@ -229,24 +230,5 @@ Result<json> measure_everything() {
 }  // namespace kovel::bench
 
 int main(int argc, char** argv) {
-  if (!std::getenv("KOVEL_PRIVATE_SESSION") || argc > 2) {
-    fmt::print(stderr, "usage: {} {} [OUTPUT.json]\n", KOVEL_E2E_SESSION, argv[0]);
-    return 2;
-  }
-  auto figures = kovel::bench::measure_everything();
-  if (!figures) {
-    fmt::print(stderr, "bench_shell: {}\n", figures.error());
-    return 1;
-  }
-  if (argc == 1) {
-    std::cout << figures->dump(2) << '\n';
-    return 0;
-  }
-  std::ofstream file(argv[1]);
-  file << figures->dump(2) << '\n';
-  if (!file) {
-    fmt::print(stderr, "bench_shell: cannot write {}\n", argv[1]);
-    return 1;
-  }
-  return 0;
+  return kovel::bench::run_in_private_session(argc, argv, "bench_shell", kovel::bench::measure_everything);
 }

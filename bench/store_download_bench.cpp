@@ -19,6 +19,7 @@
 #include "e2e/platform_server.h"
 #include "e2e/shell_process.h"
 #include "e2e/temporary_folder.h"
+#include "private_session_main.h"
 #include "process_memory.h"
 #include "support/stand_ins.h"
 
@@ -169,19 +170,5 @@ Result<json> measure() {
 }  // namespace kovel::bench
 
 int main(int argc, char** argv) {
-  if (!std::getenv("KOVEL_PRIVATE_SESSION") || argc > 2) {
-    fmt::print(stderr, "usage: {} {} [OUTPUT.json]\n", KOVEL_E2E_SESSION, argv[0]);
-    return 2;
-  }
-  auto figures = kovel::bench::measure();
-  if (!figures) {
-    fmt::print(stderr, "bench_store_download: {}\n", figures.error());
-    return 1;
-  }
-  if (argc == 1) {
-    std::cout << figures->dump(2) << '\n';
-    return 0;
-  }
-  std::ofstream(argv[1]) << figures->dump(2) << '\n';
-  return 0;
+  return kovel::bench::run_in_private_session(argc, argv, "bench_store_download", kovel::bench::measure);
 }

@@ -65,18 +65,17 @@ Result<void> setup_hook(shell::Shell& shell, const SetupCaptures& captures) {
   // The start-up sign-in hand-off may give the main window another first page.
   const std::string main_window_address = signin::startup_handoff(captures.start_address);
 
-  auto page = main_window_page(main_window_address);
-  if (!page) return error(page.error());
   const std::string language = installer_language();
-
   shell::Backend& backend = shell.app().backend();
   (void)backend.create_window(splash_window(captures, language));
+
+  auto page = main_window_page(main_window_address);
+  if (!page) return error(page.error());
   if (auto built = backend.create_window(main_window(captures, std::move(page).value(), language)); !built)
     return built;
 
   if (captures.start_address.starts_with("http")) attach_offline_page(backend, display_name(), captures.start_address);
-
-  // Sign-out watching starts here when the shared sign-in is on.
+  // The watcher reloads the start address, never the hand-off address.
   signin::start_signout_watch(shell.app(), captures.start_address);
 
   std::thread(splash_closer, shell.app(), SplashTiming{}).detach();

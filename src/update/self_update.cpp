@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -37,7 +38,11 @@ Result<void> start_installer(const std::filesystem::path& installer) {
 void delayed_exit(shell::AppHandle app, std::chrono::milliseconds delay) {
   std::this_thread::sleep_for(delay);
   if (app.backend().request_exit(0)) return;
-  std::exit(0);
+  // No event loop takes the request any more. The shell's only clean-up is
+  // its buffered output; ending at once keeps this thread out of the static
+  // destructors that the main thread may be running.
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
 
 }  // namespace kovel::update

@@ -65,7 +65,9 @@ TEST(Base64Chunk, SkipsLineWhiteSpaceStopsAtTheFirstPadAndDropsLeftOverBits) {
   for (const auto& [text, expected] : cases) {
     const auto decoded = decode_chunk(text);
     ASSERT_EQ(decoded.has_value(), expected.has_value()) << text;
-    if (expected) EXPECT_EQ(std::string(decoded->begin(), decoded->end()), *expected) << text;
+    if (expected) {
+      EXPECT_EQ(std::string(decoded->begin(), decoded->end()), *expected) << text;
+    }
   }
 }
 
