@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/private_directory.h"
 #include "util/utf8.h"
 
 namespace kovel::signin {
@@ -14,12 +15,6 @@ std::optional<std::string_view> non_empty_variable(const char* name) {
   const char* value = std::getenv(name);
   if (!value || !*value) return std::nullopt;
   return value;
-}
-
-std::filesystem::path temporary_folder() {
-  std::error_code failure;
-  auto folder = std::filesystem::temp_directory_path(failure);
-  return failure ? std::filesystem::path("/tmp") : folder;
 }
 
 }  // namespace
@@ -37,7 +32,7 @@ std::string signin_dir_name(std::uint32_t hash) { return fmt::format("kovel-sign
 std::filesystem::path shared_signin_dir() {
   if (const auto chosen = non_empty_variable("KOVEL_SIGNIN_DIR")) return std::filesystem::path(*chosen);
   const auto runtime = non_empty_variable("XDG_RUNTIME_DIR");
-  const std::filesystem::path base = runtime ? std::filesystem::path(*runtime) : temporary_folder();
+  const std::filesystem::path base = runtime ? std::filesystem::path(*runtime) : platform::temporary_folder();
   const char* home = std::getenv("HOME");
   return base / signin_dir_name(home_hash(home ? std::optional<std::string_view>(home) : std::nullopt));
 }

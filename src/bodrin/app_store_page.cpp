@@ -1,7 +1,6 @@
 #include "bodrin/app_store_page.h"
 
-#include "config/build_settings.h"
-#include "util/url.h"
+#include "shell/own_page.h"
 
 namespace kovel::bodrin {
 namespace {
@@ -17,12 +16,8 @@ bool is_app_store_path(std::string_view path) {
 }  // namespace
 
 bool app_store_page_check(const shell::Backend& backend, std::string_view window_label) {
-  const auto start = url::parse(config::start_url);
-  const auto current = backend.current_address(window_label);
-  if (!start || !current) return false;
-  const auto page = url::parse(*current);
-  return page && page->scheme() == "https" && page->has_host() && page->hostname() == start->hostname() &&
-         is_app_store_path(page->pathname());
+  const auto page = shell::start_host_page(backend, window_label);
+  return page && page->has_host() && is_app_store_path(page->pathname());
 }
 
 }  // namespace kovel::bodrin

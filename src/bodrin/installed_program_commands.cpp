@@ -10,8 +10,10 @@ namespace {
 using nlohmann::json;
 
 Result<json> installed(shell::CommandContext& context) {
+  // Every failure, the pool's own included, is an empty list.
   Result<json> entries = context.runtime().run_blocking(installed_programs_task);
-  if (entries) remember_installed_locations(*entries);
+  if (!entries) return json::array();
+  remember_installed_locations(*entries);
   return entries;
 }
 

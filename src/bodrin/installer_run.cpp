@@ -1,7 +1,9 @@
 #include "bodrin/installer_run.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
-#include <system_error>
 
 #include "downloads/installer_name.h"
 #include "platform/process.h"
@@ -18,10 +20,16 @@ std::vector<std::string> store_installer_argv(const std::filesystem::path& insta
 }
 
 Result<nlohmann::json> run_installer_task(const std::filesystem::path& installer) {
+  // While the installer runs, a new download may take the same name; only
+  // the file that was run is removed afterwards.
+  struct stat before {};
+  const bool identified = ::stat(installer.c_str(), &before) == 0;
   const auto finished = platform::run_and_wait(store_installer_argv(installer), platform::Output::inherit);
   if (!finished) return error(finished.error());
-  std::error_code ignored;
-  std::filesystem::remove(installer, ignored);
+  struct stat after {};
+  if (identified && ::stat(installer.c_str(), &after) == 0 && after.st_dev == before.st_dev &&
+      after.st_ino == before.st_ino)
+    ::unlink(installer.c_str());
   return nlohmann::json{{"exit", static_cast<std::int32_t>(finished->exit_code)}};
 }
 

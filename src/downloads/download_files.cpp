@@ -25,10 +25,7 @@ Result<platform::UniqueFd> private_folder(const std::filesystem::path& folder) {
 }  // namespace
 
 std::filesystem::path user_temporary_directory() {
-  std::error_code failure;
-  std::filesystem::path system_folder = std::filesystem::temp_directory_path(failure);
-  if (failure) system_folder = "/tmp";
-  return system_folder / fmt::format("kovel-{}", ::geteuid());
+  return platform::temporary_folder() / fmt::format("kovel-{}", ::geteuid());
 }
 
 Result<std::filesystem::path> create_download_file(std::string_view folder_name, std::string_view name) {
@@ -36,11 +33,12 @@ Result<std::filesystem::path> create_download_file(std::string_view folder_name,
   auto opened_folder = private_folder(folder);
   if (!opened_folder) return error(opened_folder.error());
   const std::string file_name(name);
+  // Always a new file: one left from an earlier download may still be
+  // running as an installer, or carry the executable bit from its launch.
+  if (::unlinkat(opened_folder->get(), file_name.c_str(), 0) != 0 && errno != ENOENT) return os_failure(errno);
   platform::UniqueFd file(
-      ::openat(opened_folder->get(), file_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+      ::openat(opened_folder->get(), file_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!file) return os_failure(errno);
-  // A file left from an earlier download may carry the executable bit from its launch.
-  if (::fchmod(file.get(), 0600) != 0) return os_failure(errno);
   return folder / file_name;
 }
 

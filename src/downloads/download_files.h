@@ -3,7 +3,7 @@
 // own there, checked before use (a real directory, owned by this user,
 // writable by nobody else), and each file is made 0600 and never followed
 // through a symbolic link: nobody else can plant or swap an installer.
-// Builds on the shared sign-in's private directory checks.
+// Builds on platform/private_directory.
 #pragma once
 
 #include <cstdint>

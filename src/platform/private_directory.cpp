@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 #include "util/os_error.h"
 
@@ -18,6 +19,12 @@ Error refusal(const std::filesystem::path& directory, std::string_view reason) {
 }
 
 }  // namespace
+
+std::filesystem::path temporary_folder() {
+  std::error_code failure;
+  auto folder = std::filesystem::temp_directory_path(failure);
+  return failure ? std::filesystem::path("/tmp") : folder;
+}
 
 Result<UniqueFd> open_private_directory(const std::filesystem::path& directory) {
   struct stat seen {};

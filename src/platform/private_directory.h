@@ -13,6 +13,9 @@
 
 namespace kovel::platform {
 
+// The system's temporary folder: TMPDIR as the library reads it, else "/tmp".
+std::filesystem::path temporary_folder();
+
 // Opens an existing directory that passes the checks above.
 Result<UniqueFd> open_private_directory(const std::filesystem::path& directory);
 

@@ -1,7 +1,6 @@
 #include "remote/engine_state.h"
 
 #include "util/unicode_text.h"
-#include "util/utf8.h"
 
 namespace kovel::remote {
 namespace {
@@ -23,12 +22,6 @@ std::string_view first_object_line(std::string_view output) {
     output.remove_prefix(end + 1);
   }
   return "{}";
-}
-
-std::size_t character_count(std::string_view text) {
-  std::size_t count = 0;
-  for (; !text.empty(); ++count) text.remove_prefix(utf8::read_sequence(text).bytes);
-  return count;
 }
 
 }  // namespace

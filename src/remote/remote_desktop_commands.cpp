@@ -14,50 +14,40 @@ namespace fs = std::filesystem;
 
 Result<void> remote_desktop_gate() { return config::panel_gate(config::Panel::remote_desktop); }
 
-// The program runs wait on the blocking pool, so that an elevation prompt
-// left open holds none of the runtime's few task threads.
-template <class Job>
-Result<json> on_blocking_pool(shell::CommandContext& context, Job job) {
-  return context.runtime().run_blocking(std::move(job));
+// Runs `run` with the engine's path on the blocking pool, so that an
+// elevation prompt left open holds none of the runtime's few task threads.
+template <class Run>
+Result<json> with_engine(shell::CommandContext& context, Run run) {
+  return context.runtime().run_blocking([run = std::move(run)]() -> Result<json> {
+    const std::optional<fs::path> engine = find_engine();
+    if (!engine) return error(engine_not_installed());
+    if (auto ran = run(engine->string()); !ran) return error(ran.error());
+    return json(nullptr);
+  });
 }
 
 Result<json> rd_start(shell::CommandContext& context) {
   if (auto gate = remote_desktop_gate(); !gate) return error(gate.error());
-  return on_blocking_pool(context, []() -> Result<json> {
-    const std::optional<fs::path> engine = find_engine();
-    if (!engine) return error(engine_not_installed());
-    if (auto started = elevated_start(install_service_script(engine->string())); !started)
-      return error(started.error());
-    return json(nullptr);
-  });
+  return with_engine(context, [](const std::string& engine) { return elevated_start(install_service_script(engine)); });
 }
 
 Result<json> rd_set_password(shell::CommandContext& context) {
   std::string password = context.args().text("password");
   if (auto gate = remote_desktop_gate(); !gate) return error(gate.error());
   if (!is_acceptable_password(password)) return error("bad password");
-  return on_blocking_pool(context, [password = std::move(password)]() -> Result<json> {
-    const std::optional<fs::path> engine = find_engine();
-    if (!engine) return error(engine_not_installed());
-    if (auto started = elevated_start(set_password_script(engine->string(), password)); !started)
-      return error(started.error());
-    return json(nullptr);
+  return with_engine(context, [password = std::move(password)](const std::string& engine) {
+    return elevated_start(set_password_script(engine, password));
   });
 }
 
 Result<json> rd_new_password(shell::CommandContext& context) {
   if (auto gate = remote_desktop_gate(); !gate) return error(gate.error());
-  return on_blocking_pool(context, []() -> Result<json> {
-    const std::optional<fs::path> engine = find_engine();
-    if (!engine) return error(engine_not_installed());
-    if (auto ran = run_capture(engine->string(), "--kovel-new-password"); !ran) return error(ran.error());
-    return json(nullptr);
-  });
+  return with_engine(context, [](const std::string& engine) { return run_capture(engine, "--kovel-new-password"); });
 }
 
 Result<json> rd_info(shell::CommandContext& context) {
   if (auto gate = remote_desktop_gate(); !gate) return error(gate.error());
-  return on_blocking_pool(context, []() -> Result<json> {
+  return context.runtime().run_blocking([]() -> Result<json> {
     const std::optional<fs::path> engine = find_engine();
     if (!engine) return json{{"installed", false}};
     const Result<std::string> output = run_capture(engine->string(), "--kovel-info");

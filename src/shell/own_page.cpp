@@ -1,6 +1,7 @@
 #include "shell/own_page.h"
 
 #include <optional>
+#include <utility>
 
 #include "config/build_settings.h"
 #include "util/url.h"
@@ -18,16 +19,20 @@ const std::optional<url::Url>& compiled_start() {
 
 }  // namespace
 
-bool own_page_check(const Backend& backend, std::string_view window_label) {
+std::optional<url::Url> start_host_page(const Backend& backend, std::string_view window_label) {
   const auto& start = compiled_start();
-  if (!start) return false;
+  if (!start) return std::nullopt;
   const auto current = backend.current_address(window_label);
-  if (!current) return false;
-  const auto page = url::parse(*current);
-  if (!page || page->scheme() != "https") return false;
-  if (page->has_host() != start->has_host()) return false;
-  if (page->has_host() && page->hostname() != start->hostname()) return false;
-  return window_label == "main";
+  if (!current) return std::nullopt;
+  auto page = url::parse(*current);
+  if (!page || page->scheme() != "https") return std::nullopt;
+  if (page->has_host() != start->has_host()) return std::nullopt;
+  if (page->has_host() && page->hostname() != start->hostname()) return std::nullopt;
+  return std::move(page).value();
+}
+
+bool own_page_check(const Backend& backend, std::string_view window_label) {
+  return window_label == "main" && start_host_page(backend, window_label);
 }
 
 }  // namespace kovel::shell

@@ -28,9 +28,9 @@ Result<void> start_installer(const std::filesystem::path& installer) {
   };
   // Downloads are written without the executable bit; only the file that is
   // started right now as a program gets it, for its owner alone.
-  const std::vector<std::string> argv = installer_argv(installer);
-  if (argv.front() == installer.string() && ::chmod(installer.c_str(), 0700) != 0) return failed(os_error_text(errno));
-  if (auto started = platform::start_detached(argv, platform::Output::discard); !started)
+  if (downloads::has_ending(installer.filename().string(), ".appimage") && ::chmod(installer.c_str(), 0700) != 0)
+    return failed(os_error_text(errno));
+  if (auto started = platform::start_detached(installer_argv(installer), platform::Output::discard); !started)
     return failed(started.error());
   return {};
 }

@@ -43,6 +43,12 @@ bool is_white_space(char32_t character) {
   }
 }
 
+std::size_t character_count(std::string_view text) {
+  std::size_t count = 0;
+  for_each_character(text, [&](std::size_t, Character) { ++count; });
+  return count;
+}
+
 std::string_view first_characters(std::string_view text, std::size_t max_characters) {
   std::size_t offset = 0;
   for (; max_characters > 0 && offset < text.size(); --max_characters)

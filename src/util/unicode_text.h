@@ -11,6 +11,9 @@ namespace kovel {
 
 bool is_white_space(char32_t character);
 
+// How many characters text holds.
+std::size_t character_count(std::string_view text);
+
 // The first max_characters characters of text, or all of it when shorter.
 std::string_view first_characters(std::string_view text, std::size_t max_characters);
 

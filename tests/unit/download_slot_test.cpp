@@ -234,9 +234,11 @@ TEST(DownloadFolders, RefuseLinksAndFoldersOthersCanWrite) {
     (void)shell.call("kovel_bodrin_begin", {{"filename", "first.exe"}});
     const auto target = shell.temporary() / "target";
     std::ofstream(target) << "keep";
-    std::filesystem::create_symlink(target, shell.folder("kovel-bodrin") / "a.exe");
-    EXPECT_EQ(shell.call("kovel_bodrin_begin", {{"filename", "a.exe"}}),
-              json({{"error", "Too many levels of symbolic links (os error 40)"}}));
+    const auto link = shell.folder("kovel-bodrin") / "a.exe";
+    std::filesystem::create_symlink(target, link);
+    EXPECT_EQ(shell.call("kovel_bodrin_begin", {{"filename", "a.exe"}}), link.string());
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(link))) << "the link itself is replaced";
+    EXPECT_EQ(shell.call("kovel_bodrin_chunk", {{"data", base64::encode(std::string_view("new"))}}), 3);
     EXPECT_EQ(read_file(target), "keep");
   }
 }

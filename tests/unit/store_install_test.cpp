@@ -124,6 +124,18 @@ TEST_F(StoreInstall, OnlyTheAppStorePageRunsInstallersAndOneAtATime) {
   EXPECT_EQ(install(), json({{"exit", 0}}));
 }
 
+TEST_F(StoreInstall, LeavesANewDownloadOfTheSameNameThatCameWhileItsInstallerRan) {
+  const auto release = programs_.path() / "release";
+  download("same.exe", "while [ ! -e '" + release.string() + "' ]; do :; done\nexit 0\n");
+  const std::string running = shell_.start("kovel_bodrin_install", json::object(), store_window);
+  ASSERT_EQ(programs_.runs_once(1).size(), 1u);
+  const std::string again = download("same.exe", "exit 0\n");
+  std::ofstream(release) << "";
+  EXPECT_EQ(shell_.answer(running), json({{"exit", 0}}));
+  EXPECT_TRUE(std::filesystem::exists(again)) << "the new download is not the file that ran";
+  EXPECT_EQ(install(), json({{"exit", 0}}));
+}
+
 TEST(StoreInstallerArgv, PassesThePathAsOneArgument) {
   EXPECT_EQ(store_installer_argv("/tmp/a b/x.Msi"),
             (Argv{"cmd", "/C", "start", "", "/wait", "msiexec", "/i", "/tmp/a b/x.Msi", "/qn"}));
