@@ -93,6 +93,8 @@ std::optional<SharedRecord> decode_shared_record(std::string_view text) {
     }
     return true;
   };
+  // The parser would skip a byte-order mark, which is no JSON white space.
+  if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
   const json value = json::parse(text, count_fields, false);
   if (value.is_discarded() || (value.is_object() && repeated)) return std::nullopt;
 

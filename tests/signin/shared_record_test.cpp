@@ -92,6 +92,7 @@ TEST(SharedRecordText, DecodesOnlyAWholeValidRecord) {
       {object("1", "-9223372036854775809"), false},
       {object("1", "\"5\""), false},
       {object("1", "5") + "x", false},
+      {"\xEF\xBB\xBF" + object("1", "5"), false},  // a byte-order mark is no JSON white space
       {object("1", "5") + "{}", false},
       {object("1", "5", R"(,"v":1)"), false},
       {object("1", "5", "," + user), false},

@@ -27,9 +27,10 @@
 #include "shell/gtk/page_event.h"
 
 // Under LeakSanitizer: the font configuration and the script engine keep
-// their caches until the process ends.
+// their caches, and the accessibility bridge its D-Bus connection, until the
+// process ends.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libjavascriptcoregtk-4.1.so\n";
+  return "leak:libfontconfig.so\nleak:libjavascriptcoregtk-4.1.so\nleak:libdbus-1.so\n";
 }
 
 namespace kovel::shell::gtk {
