@@ -15,25 +15,15 @@ add_library(kovel_e2e_support STATIC
 target_include_directories(kovel_e2e_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(kovel_e2e_support PUBLIC kovel_util PRIVATE PkgConfig::HTTPLIB OpenSSL::SSL Threads::Threads)
 
-kovel_add_test(e2e_test
+kovel_add_e2e_test(e2e_test
   SOURCES ${e2e_dir}/session_main.cpp ${e2e_dir}/harness_test.cpp ${e2e_dir}/e2e_test.cpp
           ${e2e_dir}/window_group_e2e_test.cpp
           ${e2e_dir}/builtin_basic_e2e_test.cpp ${e2e_dir}/downloads_e2e_test.cpp
           ${e2e_dir}/menu_tray_e2e_test.cpp ${e2e_dir}/status_notifier_watcher.cpp
   LIBS kovel_e2e_support)
-add_dependencies(e2e_test kovel-shell)
 # The tray scenarios run a StatusNotifier watcher of their own on the session bus.
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 target_link_libraries(e2e_test PRIVATE PkgConfig::GIO)
-target_compile_definitions(e2e_test PRIVATE
-  KOVEL_SHELL_BINARY="$<TARGET_FILE:kovel-shell>"
-  KOVEL_E2E_PAGES="${e2e_dir}/pages"
-  KOVEL_E2E_SESSION="${e2e_dir}/session")
-
-# Label the discovered tests, so that a test-host tree can run only these.
-file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/e2e_labels.cmake
-  "if(e2e_test_TESTS)\n  set_tests_properties(\${e2e_test_TESTS} PROPERTIES LABELS e2e)\nendif()\n")
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/e2e_labels.cmake)
 
 # scripts/run --test-platform: the shell against the loopback platform, by hand.
 add_executable(kovel-test-platform ${e2e_dir}/test_platform_main.cpp)

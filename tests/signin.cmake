@@ -41,33 +41,21 @@ if(NOT KOVEL_TEST_BUILD)
   return()
 endif()
 set(e2e_dir ${CMAKE_CURRENT_LIST_DIR}/e2e)
-kovel_add_test(signin_e2e_test
+kovel_add_e2e_test(signin_e2e_test
   SOURCES ${signin_dir}/keyring_environment.cpp ${e2e_dir}/signin_endpoints.cpp
           ${e2e_dir}/signin_calls_e2e_test.cpp ${e2e_dir}/signin_modes_e2e_test.cpp
           ${e2e_dir}/signin_commands_e2e_test.cpp ${e2e_dir}/signin_concurrency_e2e_test.cpp
   LIBS kovel_shared_signin kovel_signin kovel_signin_test_support kovel_test_support kovel_e2e_support
        PkgConfig::HTTPLIB OpenSSL::SSL)
-add_dependencies(signin_e2e_test kovel-shell kovel-test-lock-holder kovel-test-signin-worker)
+add_dependencies(signin_e2e_test kovel-test-lock-holder kovel-test-signin-worker)
 target_compile_definitions(signin_e2e_test PRIVATE
-  KOVEL_SHELL_BINARY="$<TARGET_FILE:kovel-shell>"
   KOVEL_LOCK_HOLDER="$<TARGET_FILE:kovel-test-lock-holder>"
-  KOVEL_SIGNIN_WORKER="$<TARGET_FILE:kovel-test-signin-worker>"
-  KOVEL_E2E_PAGES="${e2e_dir}/pages")
-file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/signin_e2e_labels.cmake
-  "if(signin_e2e_test_TESTS)\n  set_tests_properties(\${signin_e2e_test_TESTS} PROPERTIES LABELS e2e)\nendif()\n")
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/signin_e2e_labels.cmake)
+  KOVEL_SIGNIN_WORKER="$<TARGET_FILE:kovel-test-signin-worker>")
 
 # The sign-in in the real shell: windows on a private desktop, whose session
 # also brings the keyring.
-kovel_add_test(signin_shell_e2e_test
+kovel_add_e2e_test(signin_shell_e2e_test
   SOURCES ${e2e_dir}/session_main.cpp ${e2e_dir}/signin_endpoints.cpp ${e2e_dir}/signin_shell_e2e_test.cpp
   LIBS kovel_shared_signin kovel_signin_test_support kovel_e2e_support PkgConfig::HTTPLIB OpenSSL::SSL)
-add_dependencies(signin_shell_e2e_test kovel-shell kovel-test-lock-holder)
-target_compile_definitions(signin_shell_e2e_test PRIVATE
-  KOVEL_SHELL_BINARY="$<TARGET_FILE:kovel-shell>"
-  KOVEL_LOCK_HOLDER="$<TARGET_FILE:kovel-test-lock-holder>"
-  KOVEL_E2E_PAGES="${e2e_dir}/pages"
-  KOVEL_E2E_SESSION="${e2e_dir}/session")
-file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/signin_shell_e2e_labels.cmake
-  "if(signin_shell_e2e_test_TESTS)\n  set_tests_properties(\${signin_shell_e2e_test_TESTS} PROPERTIES LABELS e2e)\nendif()\n")
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/signin_shell_e2e_labels.cmake)
+add_dependencies(signin_shell_e2e_test kovel-test-lock-holder)
+target_compile_definitions(signin_shell_e2e_test PRIVATE KOVEL_LOCK_HOLDER="$<TARGET_FILE:kovel-test-lock-holder>")

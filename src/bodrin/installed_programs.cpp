@@ -30,8 +30,7 @@ constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 // "\"C:\\Apps\\tool.exe\",0" names the file C:\Apps\tool.exe.
 std::string icon_file(std::string_view icon) {
-  while (icon.starts_with('"')) icon.remove_prefix(1);
-  while (icon.ends_with('"')) icon.remove_suffix(1);
+  icon = windows_path::unquoted(icon);
   return std::string(icon.substr(0, icon.find(',')));
 }
 

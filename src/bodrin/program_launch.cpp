@@ -10,6 +10,7 @@
 #include "bodrin/installed_locations.h"
 #include "bodrin/installed_programs.h"
 #include "bodrin/launch_folders.h"
+#include "bodrin/windows_path.h"
 #include "downloads/download_files.h"
 #include "platform/process.h"
 #include "util/os_error.h"
@@ -65,9 +66,8 @@ bool inside_an_installed_location(const fs::path& program) {
 }
 
 // The file itself, or the folder's first program.
-Result<fs::path> program_to_launch(std::string_view path) {
-  while (path.starts_with('"')) path.remove_prefix(1);
-  while (path.ends_with('"')) path.remove_suffix(1);
+Result<fs::path> program_to_launch(std::string_view quoted_path) {
+  const std::string_view path = windows_path::unquoted(quoted_path);
   if (!names_the_product(path)) return error("not a Kovel program");
   // No file's name holds a NUL, and the system would read the path only up to it.
   if (path.find('\0') != std::string_view::npos) return error(std::string(not_installed));

@@ -111,4 +111,10 @@ bool is_inside(std::string_view path, std::string_view folder) {
   return true;
 }
 
+std::string_view unquoted(std::string_view path) {
+  while (path.starts_with('"')) path.remove_prefix(1);
+  while (path.ends_with('"')) path.remove_suffix(1);
+  return path;
+}
+
 }  // namespace kovel::bodrin::windows_path

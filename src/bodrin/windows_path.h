@@ -22,4 +22,8 @@ std::optional<std::string> parent(std::string_view path);
 // "\..." / "/..."); a relative path is inside nothing.
 bool is_inside(std::string_view path, std::string_view folder);
 
+// The path without the double quotes that registry data often puts around
+// it, at either end.
+std::string_view unquoted(std::string_view path);
+
 }  // namespace kovel::bodrin::windows_path

@@ -4,6 +4,8 @@
 // shows the given page.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "support/answers.h"
 #include "support/test_backend.h"
 #include "update/update_commands.h"
+#include "util/base64.h"
 
 namespace kovel::testing {
 
@@ -71,6 +74,16 @@ class DownloadShell {
   nlohmann::json call(const std::string& command, nlohmann::json args = nlohmann::json::object(),
                       const std::string& window = "main") {
     return answer(start(command, std::move(args), window));
+  }
+
+  // Begins a download in the slot of `family` ("update" or "bodrin") and
+  // feeds it `content` in one chunk; answers the file's path.
+  std::string download(std::string_view family, const std::string& name, std::string_view content,
+                       nlohmann::json total = nullptr) {
+    const std::string commands = "kovel_" + std::string(family);
+    const std::string path = call(commands + "_begin", {{"filename", name}, {"total", std::move(total)}});
+    EXPECT_EQ(call(commands + "_chunk", {{"data", base64::encode(content)}}), content.size());
+    return path;
   }
 
   // Where the downloads of a folder go: the user's folder in the scratch directory.

@@ -32,9 +32,7 @@ class StoreInstall : public ::testing::Test {
   // The app-store slot filled with `script`, which the stand-in cmd runs as
   // the installer; answers the file's path.
   std::string download(const std::string& name, std::string_view script, json total = nullptr) {
-    const std::string path = shell_.call("kovel_bodrin_begin", {{"filename", name}, {"total", total}});
-    EXPECT_EQ(shell_.call("kovel_bodrin_chunk", {{"data", base64::encode(script)}}), script.size());
-    return path;
+    return shell_.download("bodrin", name, script, std::move(total));
   }
 
   json install(json args = json::object()) {

@@ -29,9 +29,7 @@ class UpdateInstall : public ::testing::Test {
 
   // The update slot filled with `content` under `name`; answers the file's path.
   std::string download(const std::string& name, std::string_view content, json total = nullptr) {
-    const std::string path = shell_.call("kovel_update_begin", {{"filename", name}, {"total", total}});
-    EXPECT_EQ(shell_.call("kovel_update_chunk", {{"data", base64::encode(content)}}), content.size());
-    return path;
+    return shell_.download("update", name, content, std::move(total));
   }
 
   ProgramDirectory programs_;
