@@ -15,8 +15,10 @@ bool is_app_store_path(std::string_view path) {
 
 }  // namespace
 
-bool app_store_page_check(const shell::Backend& backend, std::string_view window_label) {
-  const auto page = shell::start_host_page(backend, window_label);
+bool app_store_page_check(const shell::CommandContext& context) {
+  const auto& calling_page = context.calling_page();
+  if (!calling_page) return false;
+  const auto page = shell::start_origin_page(*calling_page);
   return page && page->has_host() && is_app_store_path(page->pathname());
 }
 

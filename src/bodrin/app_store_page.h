@@ -1,13 +1,13 @@
-// Whether a call comes from the app-store page: an https page on the start
-// address's host whose path is the app store's, in any window of the shell.
+// Whether a call comes from the app-store page: an https page of the start
+// address's origin whose path is the app store's, in any window of the shell.
 #pragma once
 
 #include <string_view>
 
-#include "shell/backend.h"
+#include "shell/command.h"
 
 namespace kovel::bodrin {
 
-bool app_store_page_check(const shell::Backend& backend, std::string_view window_label);
+bool app_store_page_check(const shell::CommandContext& context);
 
 }  // namespace kovel::bodrin

@@ -63,8 +63,7 @@ Result<json> store_install(shell::CommandContext& context) {
   (void)context.args().optional_text("kind");  // accepted and not used
   // The installer runs as this user's code: only the app-store page may
   // start it, and one at a time.
-  if (!app_store_page_check(context.app().backend(), context.window_label()))
-    return error("app store: not the app-store page");
+  if (!app_store_page_check(context)) return error("app store: not the app-store page");
   const InstallerTurn turn;
   if (!turn) return error("app store: another installer is running");
 

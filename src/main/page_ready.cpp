@@ -13,8 +13,7 @@ namespace {
 std::atomic<bool> page_ready{false};
 
 Result<nlohmann::json> app_ready(shell::CommandContext& context) {
-  const std::string& label = context.window_label();
-  if (!shell::own_page_check(context.app().backend(), label)) return error("ready: not the application's own page");
+  if (!shell::own_page_check(context)) return error("ready: not the application's own page");
   page_ready.exchange(true);
   return nlohmann::json(nullptr);
 }
@@ -22,7 +21,7 @@ Result<nlohmann::json> app_ready(shell::CommandContext& context) {
 Result<nlohmann::json> gate_open(shell::CommandContext& context) {
   const std::string& label = context.window_label();
   shell::Backend& backend = context.app().backend();
-  if (!shell::own_page_check(backend, label)) return error("gate: not the application's own page");
+  if (!shell::own_page_check(context)) return error("gate: not the application's own page");
   if (auto shown = backend.window_op(label, shell::WindowOp::show); !shown) return error(shown.error());
   return nlohmann::json(nullptr);
 }

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/access_table.h"
 #include "shell/reply.h"
 
 namespace kovel::shell {
@@ -24,6 +25,9 @@ struct Call {
   Reply reply;
   std::optional<std::string> window_label;  // the window that holds the calling webview
   std::string webview_label;
+  // The committed page that made the call, as admission judged it; none
+  // for a call that no page made.
+  std::optional<config::CallOrigin> origin;
 };
 
 // Ends a call before its body runs (bad argument, missing state, no window);

@@ -37,6 +37,7 @@ class CommandContext {
 
   // The label of the window that holds the calling webview.
   const std::string& window_label() const;
+  const std::optional<config::CallOrigin>& calling_page() const { return call_.origin; }
 
   // The family's managed state; key names it in the error when it was never registered.
   template <class T>

@@ -1,10 +1,8 @@
 #include "shell/own_page.h"
 
-#include <optional>
 #include <utility>
 
 #include "config/build_settings.h"
-#include "util/url.h"
 
 namespace kovel::shell {
 namespace {
@@ -19,20 +17,22 @@ const std::optional<url::Url>& compiled_start() {
 
 }  // namespace
 
-std::optional<url::Url> start_host_page(const Backend& backend, std::string_view window_label) {
+std::optional<url::Url> start_origin_page(const config::CallOrigin& calling_page) {
   const auto& start = compiled_start();
-  if (!start) return std::nullopt;
-  const auto current = backend.current_address(window_label);
-  if (!current) return std::nullopt;
-  auto page = url::parse(*current);
-  if (!page || page->scheme() != "https") return std::nullopt;
-  if (page->has_host() != start->has_host()) return std::nullopt;
-  if (page->has_host() && page->hostname() != start->hostname()) return std::nullopt;
-  return std::move(page).value();
+  if (!start || calling_page.local) return std::nullopt;
+  const url::Url& page = calling_page.page;
+  if (page.scheme() != "https" || !page.has_host()) return std::nullopt;
+  if (page.hostname() != start->hostname() || page.port_number() != start->port_number()) return std::nullopt;
+  return page;
 }
 
-bool own_page_check(const Backend& backend, std::string_view window_label) {
-  return window_label == "main" && start_host_page(backend, window_label);
+bool own_page_check(std::string_view window_label, const config::CallOrigin& calling_page) {
+  return window_label == "main" && start_origin_page(calling_page);
+}
+
+bool own_page_check(const CommandContext& context) {
+  const auto& origin = context.calling_page();
+  return origin && own_page_check(context.window_label(), *origin);
 }
 
 }  // namespace kovel::shell

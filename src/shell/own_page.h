@@ -1,19 +1,23 @@
 // Whether a call comes from the application's own page: the main window
-// showing an https page on the start address's host.
+// showing an https page of the start address's origin. Judged on the page
+// that made the call (the one admission judged), never on an address the
+// window is still loading.
 #pragma once
 
 #include <optional>
 #include <string_view>
 
-#include "shell/backend.h"
+#include "config/access_table.h"
+#include "shell/command.h"
 #include "util/url.h"
 
 namespace kovel::shell {
 
-bool own_page_check(const Backend& backend, std::string_view window_label);
+bool own_page_check(const CommandContext& context);
+bool own_page_check(std::string_view window_label, const config::CallOrigin& calling_page);
 
-// The page the window shows when it is an https page on the start
-// address's host, whatever the window.
-std::optional<url::Url> start_host_page(const Backend& backend, std::string_view window_label);
+// The calling page when it is an https page of the start address's origin
+// (scheme, host and the default port), whatever the window.
+std::optional<url::Url> start_origin_page(const config::CallOrigin& calling_page);
 
 }  // namespace kovel::shell

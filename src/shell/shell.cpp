@@ -22,6 +22,7 @@ void Shell::invoke(Call call, const config::CallOrigin& origin) {
     call.reply.reject(admitted.error());
     return;
   }
+  call.origin = origin;
   if (dispatcher_.dispatch(std::move(call), app_)) return;
   call.reply.reject(fmt::format("Command {} not found", call.command));
 }

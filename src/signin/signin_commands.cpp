@@ -39,12 +39,8 @@ Result<json> answer(Result<bool> outcome) {
   return json(*outcome);
 }
 
-bool from_own_page(shell::CommandContext& context) {
-  return shell::own_page_check(context.app().backend(), context.window_label());
-}
-
 Result<json> signin_state(shell::CommandContext& context) {
-  if (!from_own_page(context)) return error("no");
+  if (!shell::own_page_check(context)) return error("no");
   if (!shared_signin_enabled()) return json{{"signed_in", false}};
   const auto record = read_shared_record(vault_entry());
   return json{{"signed_in", record && record->has_value()}};
@@ -52,7 +48,7 @@ Result<json> signin_state(shell::CommandContext& context) {
 
 Result<json> signin_mint(shell::CommandContext& context) {
   const std::string access = context.args().text("access");
-  if (!from_own_page(context)) return error("no");
+  if (!shell::own_page_check(context)) return error("no");
   if (!shared_signin_enabled()) return json(false);
   return answer(awaited(context.runtime().run_blocking(
       [directory = shared_signin_dir(), access] { return vault_mint_task(directory, access); })));
@@ -60,7 +56,7 @@ Result<json> signin_mint(shell::CommandContext& context) {
 
 Result<json> signin_share(shell::CommandContext& context) {
   const std::string ticket = context.args().text("ticket");
-  if (!from_own_page(context)) return error("no");
+  if (!shell::own_page_check(context)) return error("no");
   if (!shared_signin_enabled()) return json(false);
   return answer(awaited(context.runtime().run_blocking(
       [directory = shared_signin_dir(), ticket] { return vault_adopt_task(directory, ticket); })));
@@ -72,7 +68,7 @@ Result<json> signin_forget(shell::CommandContext& context) { return answer(forge
 Result<json> signin_forget_here(shell::CommandContext& context) {
   const std::string& label = context.window_label();
   shell::Backend& backend = context.app().backend();
-  if (!shell::own_page_check(backend, label)) return error("no");
+  if (!shell::own_page_check(context)) return error("no");
   const Result<bool> forgotten = forget_everywhere(context.runtime());
   if (!forgotten) return error(forgotten.error());
   // Taken over first, so that this program's own watcher leaves the

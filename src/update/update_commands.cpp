@@ -37,7 +37,7 @@ Result<json> update_install(shell::CommandContext& context) {
   shell::Backend& backend = context.app().backend();
   // The installer runs as this user's code: only the application's own page
   // may start it, and only once (the slot remembers).
-  if (!shell::own_page_check(backend, context.window_label())) return error("update: not the application's own page");
+  if (!shell::own_page_check(context)) return error("update: not the application's own page");
 
   downloads::DownloadSlot copy;
   {

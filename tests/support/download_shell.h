@@ -59,7 +59,9 @@ class DownloadShell {
   std::string start(const std::string& command, nlohmann::json args = nlohmann::json::object(),
                     const std::string& window = "main") {
     const std::string id = std::to_string(started_++);
-    shell_.dispatcher().dispatch(answers_.call(id, command, std::move(args), window), shell_.app());
+    shell::Call from_page = answers_.call(id, command, std::move(args), window);
+    from_page.origin = backend_->calling_page(window);
+    shell_.dispatcher().dispatch(std::move(from_page), shell_.app());
     return id;
   }
   // The call's value, or {"error": its text}, once it is answered.

@@ -33,7 +33,9 @@ class ShellCalls {
   nlohmann::json call(const std::string& command, nlohmann::json args = nlohmann::json::object(),
                       std::string window = "main") {
     const std::string id = std::to_string(calls_++);
-    shell_.dispatcher().dispatch(answers_.call(id, command, std::move(args), std::move(window)), shell_.app());
+    shell::Call from_page = answers_.call(id, command, std::move(args), window);
+    from_page.origin = backend_->calling_page(window);
+    shell_.dispatcher().dispatch(std::move(from_page), shell_.app());
     if (!answers_.wait_for(calls_)) return {{"error", "no answer"}};
     const shell::Answer answer = answers_.answer(id);
     return answer.ok ? answer.value : nlohmann::json{{"error", answer.value}};

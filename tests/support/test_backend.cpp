@@ -133,6 +133,14 @@ Result<std::string> TestBackend::current_address(std::string_view label) const {
   return found->second.spec.address;
 }
 
+std::optional<config::CallOrigin> TestBackend::calling_page(std::string_view label) const {
+  const auto address = current_address(label);
+  if (!address) return std::nullopt;
+  auto page = url::parse(*address);
+  if (!page) return std::nullopt;
+  return config::call_origin_of(std::move(page).value());
+}
+
 std::vector<std::string> TestBackend::window_labels() const {
   std::lock_guard hold(mutex_);
   std::vector<std::string> labels;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/access_table.h"
 #include "shell/backend.h"
 
 namespace kovel::testing {
@@ -58,6 +59,11 @@ class TestBackend final : public shell::Backend {
   Result<void> emit_to_window(std::string_view label, std::string_view event,
                               const nlohmann::json& payload) override;
   void run_on_main_thread(shell::Task task) override;
+
+  // The page a call from the window comes from: the address it shows, as if
+  // every navigation had committed. None for a window that is gone or an
+  // address that does not parse.
+  std::optional<config::CallOrigin> calling_page(std::string_view label) const;
   bool request_exit(int code) override;
 
   // Runs the tasks posted to the main thread so far.

@@ -31,7 +31,9 @@ class WindowCommandsTest : public ::testing::Test {
   // Calls as the page in `window` would, and waits for the answer.
   shell::Answer call(const std::string& command, json args, std::string window = "main") {
     const std::string id = std::to_string(next_id_++);
-    shell_.dispatcher().dispatch(answers_.call(id, command, std::move(args), window), shell_.app());
+    shell::Call from_page = answers_.call(id, command, std::move(args), window);
+    from_page.origin = backend_->calling_page(window);
+    shell_.dispatcher().dispatch(std::move(from_page), shell_.app());
     EXPECT_TRUE(answers_.wait_for(next_id_));
     return answers_.answer(id);
   }
