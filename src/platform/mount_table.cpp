@@ -1,0 +1,89 @@
+#include "platform/mount_table.h"
+
+#include <charconv>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "util/os_error.h"
+
+namespace kovel::platform {
+namespace {
+
+bool is_octal(char c) { return c >= '0' && c <= '7'; }
+
+// The kernel escapes space, tab, newline and backslash as "\ooo".
+std::string unescape(std::string_view field) {
+  std::string out;
+  out.reserve(field.size());
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() && is_octal(field[i + 1]) && is_octal(field[i + 2]) &&
+        is_octal(field[i + 3])) {
+      out.push_back(static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0')));
+      i += 3;
+      continue;
+    }
+    out.push_back(field[i]);
+  }
+  return out;
+}
+
+std::vector<std::string_view> split_fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const std::size_t start = line.find_first_not_of(' ', at);
+    if (start == std::string_view::npos) break;
+    const std::size_t end = std::min(line.find(' ', start), line.size());
+    fields.push_back(line.substr(start, end - start));
+    at = end;
+  }
+  return fields;
+}
+
+bool parse_device(std::string_view text, unsigned& major, unsigned& minor) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return false;
+  const auto first = std::from_chars(text.data(), text.data() + colon, major);
+  const auto second = std::from_chars(text.data() + colon + 1, text.data() + text.size(), minor);
+  return first.ec == std::errc() && first.ptr == text.data() + colon && second.ec == std::errc() &&
+         second.ptr == text.data() + text.size();
+}
+
+// "id parent major:minor root mount-point options [optional...] - type source super-options"
+std::optional<MountEntry> parse_line(std::string_view line) {
+  const std::vector<std::string_view> fields = split_fields(line);
+  if (fields.size() < 9) return std::nullopt;
+  std::size_t separator = 6;
+  while (separator < fields.size() && fields[separator] != "-") ++separator;
+  if (separator + 2 >= fields.size()) return std::nullopt;
+  MountEntry entry;
+  if (!parse_device(fields[2], entry.major, entry.minor)) return std::nullopt;
+  entry.root = unescape(fields[3]);
+  entry.mount_point = unescape(fields[4]);
+  entry.fs_type = unescape(fields[separator + 1]);
+  entry.source = unescape(fields[separator + 2]);
+  return entry;
+}
+
+}  // namespace
+
+std::vector<MountEntry> parse_mountinfo(std::string_view text) {
+  std::vector<MountEntry> entries;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    if (auto entry = parse_line(text.substr(0, end))) entries.push_back(std::move(*entry));
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return entries;
+}
+
+Result<std::vector<MountEntry>> read_mount_table(const std::filesystem::path& proc_root) {
+  std::ifstream file(proc_root / "self" / "mountinfo", std::ios::binary);
+  if (!file) return error(os_error_text(errno));
+  std::ostringstream text;
+  text << file.rdbuf();
+  return parse_mountinfo(text.str());
+}
+
+}  // namespace kovel::platform
