@@ -60,7 +60,7 @@ inline constexpr auto own_commands = [] {
       OwnCommand{"kovel_bodrin_cancel", app_store, main_thread},
       OwnCommand{"kovel_bodrin_install", app_store, async},
       OwnCommand{"kovel_bodrin_installed", app_store, async},
-      OwnCommand{"kovel_bodrin_launch", app_store, main_thread},
+      OwnCommand{"kovel_bodrin_launch", app_store, async},
       OwnCommand{"kovel_rd_start", remote_desktop, async},
       OwnCommand{"kovel_rd_set_password", remote_desktop, async},
       OwnCommand{"kovel_rd_new_password", remote_desktop, async},

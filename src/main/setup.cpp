@@ -67,7 +67,9 @@ Result<void> setup_hook(shell::Shell& shell, const SetupCaptures& captures) {
 
   const std::string language = installer_language();
   shell::Backend& backend = shell.app().backend();
-  (void)backend.create_window(splash_window(captures, language));
+  // Without a splash the program goes on: the main window still shows.
+  if (auto splash = backend.create_window(splash_window(captures, language)); !splash)
+    fmt::print(stderr, "splash: not shown ({})\n", splash.error());
 
   auto page = main_window_page(main_window_address);
   if (!page) return error(page.error());

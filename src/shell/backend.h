@@ -124,8 +124,10 @@ class Backend {
   // Shows a page made of text, as the offline page is.
   virtual Result<void> show_html(std::string_view label, std::string_view html) = 0;
   virtual Result<void> evaluate_script(std::string_view label, std::string_view script) = 0;
-  // Requests made after it act only once the data is gone.
-  virtual Result<void> clear_browsing_data(std::string_view label) = 0;
+  // Requests made after it act only once the data is gone; `done` then
+  // hears, on the main thread, whether the clearing failed.
+  using ClearDone = std::function<void(Result<void>)>;
+  virtual Result<void> clear_browsing_data(std::string_view label, ClearDone done) = 0;
 
   // The address the window's webview shows now.
   virtual Result<std::string> current_address(std::string_view label) const = 0;

@@ -121,9 +121,15 @@ Result<void> TestBackend::evaluate_script(std::string_view label, std::string_vi
   return record(label, "evaluate_script");
 }
 
-Result<void> TestBackend::clear_browsing_data(std::string_view label) {
-  std::lock_guard hold(mutex_);
-  return record(label, "clear_browsing_data");
+Result<void> TestBackend::clear_browsing_data(std::string_view label, ClearDone done) {
+  Result<void> cleared;
+  {
+    std::lock_guard hold(mutex_);
+    if (auto recorded = record(label, "clear_browsing_data"); !recorded) return recorded;
+    if (clear_failure_) cleared = error(*clear_failure_);
+  }
+  if (done) done(std::move(cleared));
+  return {};
 }
 
 Result<std::string> TestBackend::current_address(std::string_view label) const {
@@ -239,6 +245,11 @@ void TestBackend::fail_load(std::string_view label, int web_error_status) {
 void TestBackend::fail_requests(std::string_view label) {
   std::lock_guard hold(mutex_);
   failing_.emplace_back(label);
+}
+
+void TestBackend::fail_clears(std::optional<std::string> why) {
+  std::lock_guard hold(mutex_);
+  clear_failure_ = std::move(why);
 }
 
 Result<void> TestBackend::emit_to_all_pages(std::string_view event, const nlohmann::ordered_json& payload) {

@@ -225,11 +225,14 @@ Result<void> GtkBackend::evaluate_script(std::string_view label, std::string_vie
   return request(label, [script = std::string(script)](BrowserWindow& window) { window.evaluate_script(script); });
 }
 
-Result<void> GtkBackend::clear_browsing_data(std::string_view label) {
+Result<void> GtkBackend::clear_browsing_data(std::string_view label, ClearDone done) {
   // Website data belongs to the context that every window shares.
-  return request(label, [this](BrowserWindow&) {
+  return request(label, [this, done = std::move(done)](BrowserWindow&) mutable {
     ++clearing_;
-    web_->clear_website_data([this] { clearing_done(); });
+    web_->clear_website_data([this, done = std::move(done)](Result<void> cleared) {
+      clearing_done();
+      if (done) done(std::move(cleared));
+    });
   });
 }
 

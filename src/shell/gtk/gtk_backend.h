@@ -52,7 +52,7 @@ class GtkBackend final : public Backend {
   Result<void> navigate(std::string_view label, std::string_view address) override;
   Result<void> show_html(std::string_view label, std::string_view html) override;
   Result<void> evaluate_script(std::string_view label, std::string_view script) override;
-  Result<void> clear_browsing_data(std::string_view label) override;
+  Result<void> clear_browsing_data(std::string_view label, ClearDone done) override;
   Result<std::string> current_address(std::string_view label) const override;
   std::vector<std::string> window_labels() const override;
   Result<WindowState> window_state(std::string_view label, WindowStateParts parts) const override;
