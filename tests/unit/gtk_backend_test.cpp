@@ -4,6 +4,8 @@
 // run them under Xvfb); the message and error mappings run anywhere.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 #include <netinet/in.h>
@@ -19,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/default_icon.h"
 #include "config/local_origin.h"
 #include "shell/gtk/committed_page.h"
 #include "shell/gtk/gtk_backend.h"
@@ -53,6 +56,9 @@ TEST(WebErrorStatus, FollowsTheNetworkLayersFailure) {
       {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, 5},
       {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED, 0},
       {WEBKIT_POLICY_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, 0},
+      {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE, 14},
+      {WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD, 14},
+      {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI, 0},
   };
   for (const Case& c : cases) {
     GError* failure = g_error_new_literal(c.domain, c.code, "x");
@@ -186,6 +192,17 @@ class GtkBackendTest : public ::testing::Test {
   static inline GtkBackend* backend_ = nullptr;
   static inline std::vector<RecordedCall> calls_;
 };
+
+TEST_F(GtkBackendTest, WindowsShowTheConfigurationsIconByDefault) {
+  GList* icons = gtk_window_get_default_icon_list();
+  ASSERT_EQ(g_list_length(icons), 1u);
+  GdkPixbuf* icon = GDK_PIXBUF(icons->data);
+  EXPECT_EQ(gdk_pixbuf_get_width(icon), 16);
+  EXPECT_EQ(gdk_pixbuf_get_height(icon), 16);
+  EXPECT_TRUE(gdk_pixbuf_get_has_alpha(icon));
+  EXPECT_EQ(std::memcmp(gdk_pixbuf_read_pixels(icon), config::default_icon_rgba.data(), config::default_icon_bytes), 0);
+  g_list_free(icons);
+}
 
 TEST_F(GtkBackendTest, PageCallsReachTheShellFromTheTopFrameOnly) {
   ASSERT_TRUE(backend_->create_window(local_window("probe")));

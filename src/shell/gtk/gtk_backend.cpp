@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "config/default_icon.h"
 #include "shell/gtk/gtk_main_context.h"
 #include "shell/gtk/gtk_screen.h"
 #include "shell/gtk/gtk_web_context.h"
@@ -21,12 +22,23 @@ Error no_window(std::string_view label) { return error(fmt::format("no window la
 
 Error loop_gone() { return error("the event loop has ended"); }
 
+// Every window that sets no icon of its own shows the configuration's.
+void use_default_window_icon() {
+  // The pixels are static: the image only borrows them.
+  g_autoptr(GdkPixbuf) icon = gdk_pixbuf_new_from_data(
+      config::default_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, config::default_icon_side,
+      config::default_icon_side, config::default_icon_side * 4, nullptr, nullptr);
+  gtk_window_set_default_icon(icon);
+}
+
 }  // namespace
 
 GtkBackend::GtkBackend(const config::AssetProvider& assets, bool global_page_api)
     : main_thread_(std::this_thread::get_id()),
       global_page_api_(global_page_api),
-      web_(std::make_unique<WebContext>(assets)) {}
+      web_(std::make_unique<WebContext>(assets)) {
+  use_default_window_icon();
+}
 
 GtkBackend::~GtkBackend() {
   if (!on_main_thread()) {
