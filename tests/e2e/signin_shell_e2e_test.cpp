@@ -213,7 +213,8 @@ TEST_F(SigninShell, ASignOutByAnotherProgramShowsTheSignInWallWithinTwoSeconds) 
 }
 
 TEST_F(SigninShell, ARecordAnotherToolStoredIsRenewedInPlaceAndTheSignOutSendsTheNewToken) {
-  const std::string planted = R"({"v":1,"user_id":"user-1","refresh_token":"refresh-token-stored-0001","updated_at":5})";
+  const std::string planted =
+      R"({"v":1,"user_id":"user-1","refresh_token":"refresh-token-stored-0001","updated_at":5})";
   const auto stored = signin_test::run_to_end(
       {"sh", "-c", "printf %s \"$0\" | secret-tool store --label=other service \"$1\" account shared", planted,
        entry.service},
@@ -228,7 +229,8 @@ TEST_F(SigninShell, ARecordAnotherToolStoredIsRenewedInPlaceAndTheSignOutSendsTh
   const std::string items = listed->out + listed->err;
   EXPECT_EQ(std::count(items.begin(), items.end(), '['), 1) << items;
   EXPECT_NE(items.find("refresh-token-refreshed-0001"), std::string::npos) << items;
-  const auto looked_up = signin_test::run_to_end({"secret-tool", "lookup", "service", entry.service, "account", "shared"}, {});
+  const auto looked_up =
+      signin_test::run_to_end({"secret-tool", "lookup", "service", entry.service, "account", "shared"}, {});
   ASSERT_TRUE(looked_up);
   EXPECT_NE(looked_up->out.find("refresh-token-refreshed-0001"), std::string::npos);
 

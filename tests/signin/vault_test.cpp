@@ -38,8 +38,8 @@ void stored_by_secret_tool(const VaultEntry& entry, const std::string& text, con
 // The secrets of every item under the entry's coordinates, as
 // `secret-tool search --all` lists them.
 std::vector<std::string> all_secrets(const VaultEntry& entry) {
-  const auto found =
-      run_to_end({"secret-tool", "search", "--all", "--unlock", "service", entry.service, "account", entry.account}, {});
+  const auto found = run_to_end(
+      {"secret-tool", "search", "--all", "--unlock", "service", entry.service, "account", entry.account}, {});
   std::vector<std::string> secrets;
   if (!found) return secrets;
   std::istringstream lines(found->out + found->err);
