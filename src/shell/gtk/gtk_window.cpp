@@ -94,6 +94,10 @@ BrowserWindow::BrowserWindow(const WindowSpec& spec, std::string page_key, const
   if (!spec.visible) return;
   gtk_widget_show(GTK_WIDGET(window_));
   if (spec.focused) gtk_window_present(window_);
+  // Asked of the window system now, not when the loop next runs: the work
+  // that follows a new window (the next window's webview) must not hold
+  // back its mapping.
+  gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(window_)));
 }
 
 BrowserWindow::~BrowserWindow() {
