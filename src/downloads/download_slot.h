@@ -104,7 +104,7 @@ Result<nlohmann::json> begin_download(shell::CommandContext& context, std::strin
 template <class Slot>
 Result<DownloadSlot> receive_chunk(shell::CommandContext& context) {
   auto slot = context.state<Slot>(slot_key);
-  const std::string data = context.args().text("data");
+  const std::string& data = context.args().text("data");
 
   const auto bytes = base64::decode_chunk(data);
   if (!bytes) return error("bad base64");
