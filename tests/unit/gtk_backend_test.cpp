@@ -245,6 +245,38 @@ TEST_F(GtkBackendTest, PageCallsReachTheShellFromTheTopFrameOnly) {
   EXPECT_FALSE(backend_->current_address("probe"));
 }
 
+// The app-store bridge hands its blocks to the engine's own encoder where
+// the engine has one: its text must be the one the script builds.
+TEST_F(GtkBackendTest, TheEnginesBase64TextIsTheScriptBuiltText) {
+  ASSERT_TRUE(backend_->create_window(local_window("encoder")));
+  ASSERT_TRUE(spin_until([] { return called("loaded"); }));
+  ASSERT_TRUE(backend_->evaluate_script("encoder", R"((() => {
+    const scriptBuilt = (block) => {
+      let binary = "";
+      for (let i = 0; i < block.length; i += 32768) binary += String.fromCharCode.apply(null, block.subarray(i, i + 32768));
+      return btoa(binary);
+    };
+    const native = typeof Uint8Array.prototype.toBase64 === "function";
+    const sizes = [0, 1, 2, 3, 4, 32767, 32768, 32769, 2 * 1024 * 1024, 2 * 1024 * 1024 + 1];
+    for (let i = 0; i < 40; i++) sizes.push(Math.floor(Math.random() * 300000));
+    let differing = [];
+    for (const size of native ? sizes : []) {
+      const block = new Uint8Array(size);
+      for (let i = 0; i < size; i++) block[i] = Math.random() * 256;
+      const whole = new Uint8Array(size + 7);
+      whole.set(block, 3);
+      for (const bytes of [block, whole.subarray(3, 3 + size)])
+        if (bytes.toBase64() !== scriptBuilt(bytes)) differing.push(size);
+    }
+    __KOVEL__.core.invoke("encoded", {native, differing});
+  })())"));
+  ASSERT_TRUE(spin_until([] { return called("encoded"); }));
+  const json& encoded = find_call("encoded")->payload;
+  EXPECT_EQ(encoded["differing"], json::array());
+  RecordProperty("engine_encoder", encoded["native"].dump());
+  ASSERT_TRUE(backend_->window_op("encoder", WindowOp::close));
+}
+
 TEST_F(GtkBackendTest, RequestsFromOtherThreadsArePostedToTheMainThread) {
   auto far = local_window("far");
   far.initialization_script += R"(;__KOVEL__.event.listen("kovel://probe", (e) => __KOVEL__.core.invoke("heard", e.payload)))";
