@@ -14,12 +14,16 @@
 
 namespace kovel::system_monitor::testing {
 
+// The paths are plain C strings so that a braced pair of texts is never
+// read as a string's iterator range.
 struct FixtureFile {
+  FixtureFile(const char* path, std::string text) : path(path), text(std::move(text)) {}
   std::string path;  // relative to the tree
   std::string text;
 };
 
 struct FixtureLink {
+  FixtureLink(const char* path, const char* target) : path(path), target(target) {}
   std::string path;
   std::string target;  // as the link holds it, usually relative
 };
@@ -31,7 +35,9 @@ class FixtureTree {
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
   }
-  FixtureTree(std::initializer_list<FixtureFile> files, std::initializer_list<FixtureLink> links = {}) : FixtureTree() {
+  // Explicit, so that a braced pair of lists is never taken for a tree of its own.
+  explicit FixtureTree(std::initializer_list<FixtureFile> files, std::initializer_list<FixtureLink> links = {})
+      : FixtureTree() {
     for (const FixtureFile& file : files) write(file.path, file.text);
     for (const FixtureLink& link : links) this->link(link.path, link.target);
   }
