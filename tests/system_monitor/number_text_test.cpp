@@ -2,20 +2,46 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 
+#include "system_monitor/fixture_tree.h"
 #include "system_monitor/number_text.h"
 
 namespace kovel::system_monitor {
 namespace {
 
+// A German locale compiled into a folder of its own, so that the test does
+// not depend on the locales the machine has installed.
+class DecimalCommaLocale {
+ public:
+  DecimalCommaLocale() {
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder_ / "de_DE.UTF-8").string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) > 1) return;  // 1: compiled with warnings
+    setenv("LOCPATH", folder_.path().c_str(), 1);
+    active_ = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+  }
+  ~DecimalCommaLocale() {
+    std::setlocale(LC_NUMERIC, "C");
+    unsetenv("LOCPATH");
+  }
+  bool active() const { return active_; }
+
+ private:
+  testing::FixtureTree folder_;
+  bool active_ = false;
+};
+
 TEST(ParseNumber, DecimalFormsOnlyWhateverTheLocale) {
   // GTK sets the numeric locale from the environment; a decimal comma must not matter.
-  const char* decimal_comma = nullptr;
-  for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE.utf8", "fr_FR.utf8"})
-    if ((decimal_comma = std::setlocale(LC_NUMERIC, name))) break;
-  if (!decimal_comma) GTEST_LOG_(INFO) << "no decimal-comma locale here; reading in the C locale";
+  const DecimalCommaLocale german;
+  if (german.active()) {
+    EXPECT_STREQ(std::localeconv()->decimal_point, ",");
+    EXPECT_EQ(std::strtod("12.5", nullptr), 12) << "what a locale-bound reader would make of it";
+  } else {
+    GTEST_LOG_(INFO) << "no decimal-comma locale could be made here; reading in the C locale";
+  }
 
   const double infinity = std::numeric_limits<double>::infinity();
   const std::pair<const char*, std::optional<double>> cases[] = {
@@ -30,7 +56,6 @@ TEST(ParseNumber, DecimalFormsOnlyWhateverTheLocale) {
   const std::optional<double> not_a_number = parse_number("NaN");
   ASSERT_TRUE(not_a_number);
   EXPECT_TRUE(std::isnan(*not_a_number));
-  std::setlocale(LC_NUMERIC, "C");
 }
 
 }  // namespace

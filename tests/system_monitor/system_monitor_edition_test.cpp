@@ -106,7 +106,7 @@ TEST_F(SystemMonitorEditionTest, SnapshotDescribesThisMachine) {
 
 TEST_F(SystemMonitorEditionTest, TheSnapshotCountsTheTableAsTheProcessCommandsLastLeftIt) {
   const auto count = call("sysmon_snapshot")["processes"];
-  const Child extra("sleep 30");
+  const Child extra("exec sleep 30");
   EXPECT_EQ(call("sysmon_snapshot")["processes"], count) << "the snapshot does not refresh the table";
   const json listed = call("sysmon_processes");
   EXPECT_EQ(call("sysmon_snapshot")["processes"], listed["processes"].size());
