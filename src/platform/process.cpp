@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include "platform/pidfd.h"
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/pidfd.h"
 #include "platform/unique_fd.h"
 #include "util/os_error.h"
 #include "util/utf8.h"

@@ -2,13 +2,13 @@
 
 #include <dirent.h>
 #include <signal.h>
-#include "platform/pidfd.h"
 #include <sys/resource.h>
 
 #include <cerrno>
 #include <climits>
 #include <memory>
 
+#include "platform/pidfd.h"
 #include "platform/sys_files.h"
 #include "platform/unique_fd.h"
 #include "util/os_error.h"

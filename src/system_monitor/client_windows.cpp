@@ -65,9 +65,10 @@ std::vector<std::uint32_t> window_owner_pids(const std::string& display_name) {
     const auto machine = property(connection.get(), windows[i], XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 256);
     // A window of another host names a pid of that host.
     if (machine && machine->type != XCB_ATOM_NONE) {
-      const std::string name(static_cast<const char*>(xcb_get_property_value(machine.get())),
-                             static_cast<std::size_t>(xcb_get_property_value_length(machine.get())));
-      if (name.c_str() != host) continue;
+      std::string name(static_cast<const char*>(xcb_get_property_value(machine.get())),
+                       static_cast<std::size_t>(xcb_get_property_value_length(machine.get())));
+      name.resize(std::min(name.find('\0'), name.size()));  // some clients count the terminating NUL
+      if (name != host) continue;
     }
     const auto pid = property(connection.get(), windows[i], wm_pid, XCB_ATOM_CARDINAL, 1);
     if (!pid || pid->format != 32 || xcb_get_property_value_length(pid.get()) != 4) continue;
