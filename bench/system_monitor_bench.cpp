@@ -92,8 +92,13 @@ void snapshot(benchmark::State& state) {
 
 // The files a snapshot reads, read whole and dropped.
 std::vector<std::string> snapshot_files() {
-  std::vector<std::string> files = {"/proc/stat", "/proc/meminfo", "/proc/loadavg", "/proc/uptime",
-                                    "/etc/os-release", "/proc/sys/kernel/hostname", "/proc/sys/kernel/osrelease"};
+  std::vector<std::string> files = {"/proc/stat",
+                                    "/proc/meminfo",
+                                    "/proc/loadavg",
+                                    "/proc/uptime",
+                                    "/etc/os-release",
+                                    "/proc/sys/kernel/hostname",
+                                    "/proc/sys/kernel/osrelease"};
   const system_monitor::SysmonState figures = system_monitor::create_sysmon_state();
   for (const auto& network : figures.networks)
     for (const char* counter : {"rx_bytes", "tx_bytes"})
@@ -138,7 +143,7 @@ void gpu_round_baseline(benchmark::State& state) {
     const std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
     while (const dirent* process = readdir(proc.get())) {
       const std::unique_ptr<DIR, int (*)(DIR*)> fds(opendir(("/proc/" + std::string(process->d_name) + "/fd").c_str()),
-                                                   closedir);
+                                                    closedir);
       if (!fds) continue;
       while (const dirent* fd = readdir(fds.get())) benchmark::DoNotOptimize(fd);
     }
@@ -150,7 +155,8 @@ const int registered = [] {
   for (const int extra : {0, 256, 1024}) {
     const std::string name = "sysmon_processes_" + std::to_string(extra);
     benchmark::RegisterBenchmark(name.c_str(), processes, extra)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((name + "_baseline").c_str(), processes_baseline, extra)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "_baseline").c_str(), processes_baseline, extra)
+        ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("sysmon_snapshot", snapshot)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("sysmon_snapshot_baseline", snapshot_baseline)->Unit(benchmark::kMicrosecond);

@@ -19,7 +19,7 @@ struct CpuTimes {
 };
 
 struct CpuCounters {
-  CpuTimes all;                     // the "cpu" line
+  CpuTimes all;                      // the "cpu" line
   std::vector<CpuTimes> processors;  // "cpu0", "cpu1", ... in their order
   std::vector<unsigned> numbers;     // the N of each "cpuN" line, for its clock and topology
   std::uint64_t boot_time = 0;       // "btime", Unix seconds
@@ -34,8 +34,8 @@ CpuCounters read_cpu_counters(const std::filesystem::path& proc_root);
 float cpu_usage(const CpuTimes& before, const CpuTimes& after);
 
 struct ProcessorFacts {
-  std::string brand;                   // "model name" of the first processor
-  std::vector<std::uint64_t> mhz;      // per processor of the numbers asked; 0 when unknown
+  std::string brand;                    // "model name" of the first processor
+  std::vector<std::uint64_t> mhz;       // per processor of the numbers asked; 0 when unknown
   std::optional<std::size_t> physical;  // distinct (package, core) pairs; nothing when no topology is readable
 };
 

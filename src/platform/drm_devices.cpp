@@ -119,7 +119,8 @@ std::vector<DrmClient> read_drm_clients(const fs::path& proc_root) {
       if (length <= 0 || !std::string_view(target, static_cast<std::size_t>(length)).starts_with("/dev/dri/")) continue;
       std::optional<DrmClient> client =
           parse_drm_fdinfo(read_small_file(folder / "fdinfo" / descriptor->d_name).value_or(""));
-      if (!client || !seen.emplace(static_cast<std::uint32_t>(*pid), client->bus_id, client->client_id).second) continue;
+      if (!client || !seen.emplace(static_cast<std::uint32_t>(*pid), client->bus_id, client->client_id).second)
+        continue;
       client->pid = static_cast<std::uint32_t>(*pid);
       clients.push_back(std::move(*client));
     }

@@ -22,7 +22,7 @@ struct DrmCard {
   bool suspended = false;
   std::optional<double> busy_percent;
   std::optional<std::uint64_t> vram_used, vram_total, gtt_used, gtt_total;  // bytes
-  std::optional<double> temperature;  // degrees Celsius
+  std::optional<double> temperature;                                        // degrees Celsius
 };
 
 // card0, card1, ... (not their connectors), in number order.
@@ -32,8 +32,8 @@ std::vector<DrmCard> read_drm_cards(const std::filesystem::path& sys_root);
 // count once.
 struct DrmClient {
   std::uint32_t pid = 0;
-  std::string bus_id;     // drm-pdev
-  std::string client_id;  // drm-client-id
+  std::string bus_id;                              // drm-pdev
+  std::string client_id;                           // drm-client-id
   std::map<std::string, std::uint64_t> engine_ns;  // engine name ("gfx", "render", "video", ...) to busy time
 };
 

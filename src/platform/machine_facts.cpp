@@ -42,10 +42,14 @@ MemoryFigures parse_meminfo(std::string_view text) {
     if (words.size() < 2) continue;
     const std::uint64_t kib = parse_decimal(words[1]).value_or(0);
     const std::uint64_t bytes = kib > UINT64_MAX / 1024 ? UINT64_MAX : kib * 1024;
-    if (words[0] == "MemTotal:") figures.total = bytes;
-    else if (words[0] == "MemAvailable:") figures.available = bytes;
-    else if (words[0] == "SwapTotal:") figures.swap_total = bytes;
-    else if (words[0] == "SwapFree:") figures.swap_free = bytes;
+    if (words[0] == "MemTotal:")
+      figures.total = bytes;
+    else if (words[0] == "MemAvailable:")
+      figures.available = bytes;
+    else if (words[0] == "SwapTotal:")
+      figures.swap_total = bytes;
+    else if (words[0] == "SwapFree:")
+      figures.swap_free = bytes;
   }
   return figures;
 }
@@ -101,9 +105,9 @@ std::optional<std::string> architecture_word(std::string_view machine) {
     std::string_view word;
   };
   static constexpr Word exact[] = {
-      {"x86_64", "x86_64"}, {"aarch64", "arm64"}, {"arm64", "arm64"}, {"ia64", "ia64"},  {"alpha", "alpha"},
-      {"i386", "x86"},      {"i486", "x86"},      {"i586", "x86"},    {"i686", "x86"},   {"ppc", "powerpc"},
-      {"ppc64", "powerpc"}, {"ppc64le", "powerpc"}, {"mips", "mips"}, {"mips64", "mips"}, {"mipsel", "mips"}};
+      {"x86_64", "x86_64"}, {"aarch64", "arm64"},   {"arm64", "arm64"}, {"ia64", "ia64"},   {"alpha", "alpha"},
+      {"i386", "x86"},      {"i486", "x86"},        {"i586", "x86"},    {"i686", "x86"},    {"ppc", "powerpc"},
+      {"ppc64", "powerpc"}, {"ppc64le", "powerpc"}, {"mips", "mips"},   {"mips64", "mips"}, {"mipsel", "mips"}};
   for (const Word& entry : exact)
     if (machine == entry.machine) return std::string(entry.word);
   // armv6l, armv7l, armv8l and the like: 32-bit ARM.

@@ -197,7 +197,8 @@ bool read_within(std::span<CaptureStream> streams, int child, const CaptureLimit
     }
     if (watched.empty() && exited) return true;
     if (!exited) watched.push_back({child, POLLIN, 0});
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     const int ready = poll(watched.data(), watched.size(), static_cast<int>(left.count()) + 1);
     if (ready < 0 && errno != EINTR) return false;

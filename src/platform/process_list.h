@@ -23,12 +23,12 @@ struct ProcessIdentity {
 
 struct ProcessStat {
   ProcessIdentity identity;
-  std::string name;      // the kernel's short name, whatever it holds: spaces, ")", invalid UTF-8
-  char state = '?';      // R, S, D, Z, T, t, X, I, ...
+  std::string name;                   // the kernel's short name, whatever it holds: spaces, ")", invalid UTF-8
+  char state = '?';                   // R, S, D, Z, T, t, X, I, ...
   std::optional<std::uint32_t> ppid;  // nothing for the roots (parent 0)
   bool kernel_thread = false;
-  std::uint64_t cpu_ticks = 0;      // user and system time
-  std::uint64_t virtual_size = 0;   // bytes
+  std::uint64_t cpu_ticks = 0;     // user and system time
+  std::uint64_t virtual_size = 0;  // bytes
   std::uint64_t resident_pages = 0;
 };
 
@@ -37,7 +37,7 @@ std::optional<ProcessStat> parse_process_stat(std::string_view line);
 
 struct ProcessSample {
   ProcessStat stat;
-  std::optional<std::uint64_t> read_bytes;     // from io, which only a process's own user may read
+  std::optional<std::uint64_t> read_bytes;  // from io, which only a process's own user may read
   std::optional<std::uint64_t> written_bytes;
 };
 

@@ -66,8 +66,8 @@ std::vector<TemperatureReading> read_thermal_zones(const fs::path& sys_root) {
   for (const fs::path& zone : sorted_entries(sys_root / "class" / "thermal", "thermal_zone")) {
     const std::optional<double> celsius = read_millidegrees(zone / "temp");
     if (!celsius) continue;
-    readings.push_back({read_first_line(zone / "type").value_or(zone.filename().string()), *celsius,
-                        critical_trip_point(zone)});
+    readings.push_back(
+        {read_first_line(zone / "type").value_or(zone.filename().string()), *celsius, critical_trip_point(zone)});
   }
   return readings;
 }

@@ -10,7 +10,7 @@
 namespace kovel::platform {
 
 struct TemperatureReading {
-  std::string label;               // "coretemp Package id 0", "acpitz", ...
+  std::string label;  // "coretemp Package id 0", "acpitz", ...
   double celsius = 0;
   std::optional<double> critical;  // degrees Celsius
 };

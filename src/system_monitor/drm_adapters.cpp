@@ -23,7 +23,8 @@ std::optional<BusId> split_bus_id(std::string_view text) {
   BusId id;
   const auto [end, failure] = std::from_chars(text.data(), text.data() + colon, id.domain, 16);
   if (colon == 0 || failure != std::errc() || end != text.data() + colon) return std::nullopt;
-  for (const char c : text.substr(colon + 1)) id.rest.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  for (const char c : text.substr(colon + 1))
+    id.rest.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   return id;
 }
 
@@ -107,11 +108,24 @@ std::string engine_type(std::string_view drm_engine) {
     std::string_view type;
   };
   // Longest first where one name begins another ("video-enhance", "video").
-  static constexpr Word words[] = {
-      {"video-enhance", "VideoProcessing"}, {"vecs", "VideoProcessing"}, {"gfx", "3D"},    {"render", "3D"},
-      {"rcs", "3D"},  {"gpu", "3D"},  {"fragment", "3D"},  {"vertex", "3D"},  {"compute", "Compute"},
-      {"ccs", "Compute"}, {"dma", "Copy"},  {"copy", "Copy"},  {"bcs", "Copy"},  {"dec", "VideoDecode"},
-      {"video", "VideoDecode"},  {"vcs", "VideoDecode"},  {"jpeg", "VideoDecode"},  {"enc", "VideoEncode"}};
+  static constexpr Word words[] = {{"video-enhance", "VideoProcessing"},
+                                   {"vecs", "VideoProcessing"},
+                                   {"gfx", "3D"},
+                                   {"render", "3D"},
+                                   {"rcs", "3D"},
+                                   {"gpu", "3D"},
+                                   {"fragment", "3D"},
+                                   {"vertex", "3D"},
+                                   {"compute", "Compute"},
+                                   {"ccs", "Compute"},
+                                   {"dma", "Copy"},
+                                   {"copy", "Copy"},
+                                   {"bcs", "Copy"},
+                                   {"dec", "VideoDecode"},
+                                   {"video", "VideoDecode"},
+                                   {"vcs", "VideoDecode"},
+                                   {"jpeg", "VideoDecode"},
+                                   {"enc", "VideoEncode"}};
   for (const Word& word : words)
     if (drm_engine.starts_with(word.prefix)) return std::string(word.type);
   return "Other";

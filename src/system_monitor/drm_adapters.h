@@ -6,12 +6,11 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/drm_devices.h"
 
@@ -46,7 +45,6 @@ bool same_bus_id(std::string_view nvidia, std::string_view pci);
 // has any) and shared memory; every other card is appended as an adapter
 // object. Per-process figures from the engine time replace nvidia-smi's.
 void merge_drm_cards(std::vector<nlohmann::json>& gpus, nlohmann::json& procs,
-                     const std::vector<platform::DrmCard>& cards, const EngineRates& rates,
-                     std::uint64_t memory_total);
+                     const std::vector<platform::DrmCard>& cards, const EngineRates& rates, std::uint64_t memory_total);
 
 }  // namespace kovel::system_monitor

@@ -30,8 +30,7 @@ std::uint64_t unix_seconds() {
 }  // namespace
 
 json GpuRound::operator()() {
-  std::vector<json> gpus =
-      parse_nvidia_query(hidden_output(nvidia_query_argv()));
+  std::vector<json> gpus = parse_nvidia_query(hidden_output(nvidia_query_argv()));
   json procs = json::object();
   if (!gpus.empty()) merge_nvidia_pmon(hidden_output(nvidia_pmon_argv()), procs);
   // The sampler reads the memory total itself: no lock of another state stands between it and the figure.

@@ -9,9 +9,8 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <thread>
-
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "system_monitor/drm_adapters.h"
 #include "system_monitor/sysmon_state.h"

@@ -7,7 +7,8 @@ namespace kovel::system_monitor {
 
 Result<std::vector<std::uint32_t>> plan_kill(std::span<const ProcessLink> table, std::uint32_t target, bool tree,
                                              std::uint32_t self) {
-  const auto own = std::find_if(table.begin(), table.end(), [self](const ProcessLink& link) { return link.pid == self; });
+  const auto own =
+      std::find_if(table.begin(), table.end(), [self](const ProcessLink& link) { return link.pid == self; });
   const bool is_parent = own != table.end() && own->ppid && *own->ppid == target;
   if (target < 5 || target == self || is_parent) return error(std::string(cannot_be_ended));
 

@@ -2,11 +2,10 @@
 // its per-process utilisation (pmon).
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace kovel::system_monitor {
 

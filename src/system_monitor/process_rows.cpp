@@ -60,14 +60,20 @@ std::string joined(const std::vector<std::string>& arguments) {
 
 const char* status_word(char state) {
   switch (state) {
-    case 'R': return "running";
+    case 'R':
+      return "running";
     case 'S':
-    case 'I': return "sleeping";
-    case 'T': return "stopped";
-    case 'Z': return "zombie";
+    case 'I':
+      return "sleeping";
+    case 'T':
+      return "stopped";
+    case 'Z':
+      return "zombie";
     case 'X':
-    case 'x': return "dead";
-    default: return "other";
+    case 'x':
+      return "dead";
+    default:
+      return "other";
   }
 }
 
@@ -79,20 +85,21 @@ json process_rows(const ProcessTable& table, float cpu_divisor, std::uint64_t no
   for (const ProcessEntry& entry : table.entries()) {
     const std::uint64_t since_boot = entry.stat.identity.start_ticks / ticks;
     const std::uint64_t start = table.boot_time() + since_boot;
-    rows.push_back({{"cmd", joined(entry.details.arguments)},
-                    {"cpu", finite_or_null(static_cast<double>(entry.cpu / cpu_divisor))},
-                    {"exe", entry.details.executable ? json(utf8::replace_invalid(*entry.details.executable)) : json(nullptr)},
-                    {"mem", entry.stat.resident_pages * page},
-                    {"name", display_name(entry)},
-                    {"pid", entry.stat.identity.pid},
-                    {"ppid", entry.stat.ppid ? json(*entry.stat.ppid) : json(nullptr)},
-                    {"read", entry.read_since},
-                    {"run", now_unix > start ? now_unix - start : 0},
-                    {"start", start},
-                    {"status", status_word(entry.stat.state)},
-                    {"user", users.name_of(entry.details.uid)},
-                    {"vmem", entry.stat.virtual_size},
-                    {"written", entry.written_since}});
+    rows.push_back(
+        {{"cmd", joined(entry.details.arguments)},
+         {"cpu", finite_or_null(static_cast<double>(entry.cpu / cpu_divisor))},
+         {"exe", entry.details.executable ? json(utf8::replace_invalid(*entry.details.executable)) : json(nullptr)},
+         {"mem", entry.stat.resident_pages * page},
+         {"name", display_name(entry)},
+         {"pid", entry.stat.identity.pid},
+         {"ppid", entry.stat.ppid ? json(*entry.stat.ppid) : json(nullptr)},
+         {"read", entry.read_since},
+         {"run", now_unix > start ? now_unix - start : 0},
+         {"start", start},
+         {"status", status_word(entry.stat.state)},
+         {"user", users.name_of(entry.details.uid)},
+         {"vmem", entry.stat.virtual_size},
+         {"written", entry.written_since}});
   }
   return rows;
 }

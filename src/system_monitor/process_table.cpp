@@ -31,8 +31,9 @@ void ProcessTable::refresh(const std::filesystem::path& proc_root, std::chrono::
     if (before) {
       entry.details = std::move(before->details);
       if (elapsed > 0)
-        entry.cpu = static_cast<float>(100.0 * static_cast<double>(growth(before->stat.cpu_ticks, sample.stat.cpu_ticks)) /
-                                       ticks_per_second / elapsed);
+        entry.cpu =
+            static_cast<float>(100.0 * static_cast<double>(growth(before->stat.cpu_ticks, sample.stat.cpu_ticks)) /
+                               ticks_per_second / elapsed);
       entry.read_since = growth(before->read_total, entry.read_total);
       entry.written_since = growth(before->written_total, entry.written_total);
     } else {

@@ -20,7 +20,8 @@ using nlohmann::json;
 std::uint64_t per_second(std::uint64_t before, std::uint64_t after, double elapsed) {
   const double rate = static_cast<double>(after > before ? after - before : 0) / elapsed;
   if (!(rate > 0)) return 0;
-  if (rate >= static_cast<double>(std::numeric_limits<std::uint64_t>::max())) return std::numeric_limits<std::uint64_t>::max();
+  if (rate >= static_cast<double>(std::numeric_limits<std::uint64_t>::max()))
+    return std::numeric_limits<std::uint64_t>::max();
   return static_cast<std::uint64_t>(rate);
 }
 
@@ -97,9 +98,10 @@ json system_object(const MachineRoots& roots) {
   const std::optional<std::string> arch =
       uname(&names) == 0 ? platform::architecture_word(names.machine) : std::nullopt;
   const std::uint64_t uptime = platform::read_uptime(roots.proc).value_or(0);
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch()).count();
-  const std::uint64_t boot = now > 0 && static_cast<std::uint64_t>(now) > uptime ? static_cast<std::uint64_t>(now) - uptime : 0;
+  const auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::uint64_t boot =
+      now > 0 && static_cast<std::uint64_t>(now) > uptime ? static_cast<std::uint64_t>(now) - uptime : 0;
   return {{"arch", text_or_null(arch)},
           {"boot", boot},
           {"host", text_or_null(platform::read_first_line(roots.proc / "sys" / "kernel" / "hostname"))},

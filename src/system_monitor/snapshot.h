@@ -2,9 +2,8 @@
 // rates since the previous snapshot, temperatures, load and the system.
 #pragma once
 
-#include <vector>
-
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "system_monitor/sysmon_state.h"
 

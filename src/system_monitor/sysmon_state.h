@@ -37,8 +37,8 @@ struct NetworkEntry {
 struct SysmonState {
   MachineRoots roots;
   MonotonicClock clock;
-  platform::CpuCounters cpu;        // as of the last processor refresh
-  std::vector<float> cpu_usage;     // per processor, over the last refresh's interval
+  platform::CpuCounters cpu;     // as of the last processor refresh
+  std::vector<float> cpu_usage;  // per processor, over the last refresh's interval
   float cpu_usage_all = 0;
   platform::ProcessorFacts processors;  // clocks as read at creation
   platform::MemoryFigures memory;

@@ -2,9 +2,9 @@
 
 #include <gio/gio.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <map>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -50,7 +50,8 @@ struct VariantRelease {
 using Connection = std::unique_ptr<GDBusConnection, GObjectRelease>;
 using Variant = std::unique_ptr<GVariant, VariantRelease>;
 
-Variant call_manager(GDBusConnection* bus, const char* method, const char* reply_type, std::chrono::milliseconds timeout) {
+Variant call_manager(GDBusConnection* bus, const char* method, const char* reply_type,
+                     std::chrono::milliseconds timeout) {
   GError* failure = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.systemd1", "/org/freedesktop/systemd1",
                                                 "org.freedesktop.systemd1.Manager", method, nullptr,

@@ -2,7 +2,6 @@
 // bus, the autostart folders, and the window manager's client list on the
 // test session's X display.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -50,8 +49,7 @@ TEST(Services, LoadedUnitsAndUnitFilesTogetherInThePagesWords) {
             json({service("broken", "Broken", "Manual", "Stopped"),
                   service("cron", "Regular background program processing daemon", "Automatic", "StartPending"),
                   service("getty@tty1", "Getty on tty1", "Manual", "StopPending"),
-                  service("masked", "masked", "Disabled", "Stopped"),
-                  service("old", "old", "Disabled", "Stopped"),
+                  service("masked", "masked", "Disabled", "Stopped"), service("old", "old", "Disabled", "Stopped"),
                   service("rsync", "rsync", "Manual", "Stopped"),
                   service("ssh", "OpenBSD Secure Shell server", "Automatic", "Running"),
                   service("systemd-journald", "systemd-journald", "Manual", "Stopped")}))
@@ -65,8 +63,10 @@ class SystemBus {
     setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
   }
   ~SystemBus() {
-    if (saved_) setenv("DBUS_SYSTEM_BUS_ADDRESS", saved_->c_str(), 1);
-    else unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    if (saved_)
+      setenv("DBUS_SYSTEM_BUS_ADDRESS", saved_->c_str(), 1);
+    else
+      unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
   }
 
  private:
@@ -108,11 +108,10 @@ TEST(Autostart, TheUsersEntryWinsAndHiddenRemovesIt) {
   const auto entry = [](const char* name, const char* command, const std::filesystem::path& file, const char* who) {
     return json{{"Command", command}, {"Location", file.string()}, {"Name", name}, {"User", who}};
   };
-  EXPECT_EQ(autostart_entries(folders),
-            json({entry("Agent", "agent -x", first / "agent.desktop", "Public"),
-                  entry("My Editor", "editor --quiet", user / "editor.desktop", "alice"),
-                  entry("Extra", "extra", second / "extra.desktop", "Public"),
-                  entry("unnamed", "run-me", first / "unnamed.desktop", "Public")}));
+  EXPECT_EQ(autostart_entries(folders), json({entry("Agent", "agent -x", first / "agent.desktop", "Public"),
+                                              entry("My Editor", "editor --quiet", user / "editor.desktop", "alice"),
+                                              entry("Extra", "extra", second / "extra.desktop", "Public"),
+                                              entry("unnamed", "run-me", first / "unnamed.desktop", "Public")}));
   EXPECT_EQ(autostart_entries({"/nonexistent", {}, "alice"}), json::array());
 }
 

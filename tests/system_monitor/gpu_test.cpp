@@ -62,10 +62,18 @@ TEST(NvidiaPmon, KeepsEachProcesssHighestFigure) {
 }
 
 TEST(DrmAdapters, EngineNamesAndBusIds) {
-  const std::pair<const char*, const char*> engines[] = {
-      {"gfx", "3D"},          {"render", "3D"},       {"compute", "Compute"},   {"dma", "Copy"},
-      {"copy", "Copy"},       {"dec", "VideoDecode"}, {"video", "VideoDecode"}, {"enc", "VideoEncode"},
-      {"enc_1", "VideoEncode"}, {"video-enhance", "VideoProcessing"}, {"jpeg", "VideoDecode"}, {"vpe", "Other"}};
+  const std::pair<const char*, const char*> engines[] = {{"gfx", "3D"},
+                                                         {"render", "3D"},
+                                                         {"compute", "Compute"},
+                                                         {"dma", "Copy"},
+                                                         {"copy", "Copy"},
+                                                         {"dec", "VideoDecode"},
+                                                         {"video", "VideoDecode"},
+                                                         {"enc", "VideoEncode"},
+                                                         {"enc_1", "VideoEncode"},
+                                                         {"video-enhance", "VideoProcessing"},
+                                                         {"jpeg", "VideoDecode"},
+                                                         {"vpe", "Other"}};
   for (const auto& [name, type] : engines) EXPECT_EQ(engine_type(name), type) << name;
 
   EXPECT_TRUE(same_bus_id("00000000:01:00.0", "0000:01:00.0"));
@@ -104,8 +112,8 @@ class DrmFixture : public ::testing::Test {
       proc_.link(folder + "/fd/" + std::to_string(fd), "/dev/dri/renderD128");
     proc_.write(folder + "/fdinfo/" + std::to_string(fd),
                 "pos:\t0\nflags:\t02100002\ndrm-driver:\tamdgpu\ndrm-pdev:\t0000:03:00.0\ndrm-client-id:\t" + id +
-                    "\ndrm-engine-gfx:\t" + std::to_string(gfx_ns) + " ns\ndrm-engine-dec:\t" +
-                    std::to_string(dec_ns) + " ns\ndrm-engine-capacity-gfx:\t1\ndrm-memory-vram:\t1024 KiB\n");
+                    "\ndrm-engine-gfx:\t" + std::to_string(gfx_ns) + " ns\ndrm-engine-dec:\t" + std::to_string(dec_ns) +
+                    " ns\ndrm-engine-capacity-gfx:\t1\ndrm-memory-vram:\t1024 KiB\n");
   }
 
   FixtureTree sys_;
@@ -151,8 +159,8 @@ TEST_F(DrmFixture, EngineTimeBecomesRatesAndMergesIntoTheList) {
   client(100, 5, "7", 1'000'000'000, 0);
   client(200, 3, "8", 0, 0);
   EXPECT_TRUE(clock.rates(platform::read_drm_clients(proc_.path()), start).by_card.empty()) << "no base yet";
-  client(100, 5, "7", 1'600'000'000, 0);            // 60% of one second
-  client(200, 3, "8", 700'000'000, 350'000'000);    // 70% and 35%
+  client(100, 5, "7", 1'600'000'000, 0);          // 60% of one second
+  client(200, 3, "8", 700'000'000, 350'000'000);  // 70% and 35%
   const EngineRates rates = clock.rates(platform::read_drm_clients(proc_.path()), start + std::chrono::seconds(1));
   EXPECT_DOUBLE_EQ(rates.by_card.at("0000:03:00.0").at("3D"), 100) << "130% bounded";
   EXPECT_DOUBLE_EQ(rates.by_card.at("0000:03:00.0").at("VideoDecode"), 35);
@@ -210,8 +218,11 @@ TEST_F(DrmFixture, ARoundRunsNvidiaSmiWithItsArgvAndReadsTheCards) {
 TEST(GpuSampler, RoundsFollowThePauseAndStopWhenTheSamplerGoes) {
   std::atomic<int> rounds = 0;
   {
-    GpuSampler sampler([&] { return json{{"gpus", json::array()}, {"procs", json::object()}, {"t", ++rounds}}; },
-                       std::chrono::milliseconds(100));
+    GpuSampler sampler(
+        [&] {
+          return json{{"gpus", json::array()}, {"procs", json::object()}, {"t", ++rounds}};
+        },
+        std::chrono::milliseconds(100));
     EXPECT_EQ(sampler.latest(), json({{"gpus", json::array()}, {"procs", json::object()}})) << "before the first";
     EXPECT_EQ(rounds, 0) << "nothing runs before the first call";
     sampler.start();

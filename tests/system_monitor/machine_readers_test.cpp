@@ -36,9 +36,9 @@ TEST(ProcessorCounters, UsageIsTheBusyShareOfTheTicksBetweenReadings) {
     float usage;
   };
   const Case cases[] = {
-      {{100, 200}, {150, 300}, 50},  {{100, 200}, {200, 300}, 0},   {{100, 200}, {100, 300}, 100},
-      {{100, 200}, {100, 200}, 0},   // no tick passed
-      {{500, 900}, {10, 20}, 0},     // counters reset: an offline processor came back
+      {{100, 200}, {150, 300}, 50},  {{100, 200}, {200, 300}, 0},
+      {{100, 200}, {100, 300}, 100}, {{100, 200}, {100, 200}, 0},  // no tick passed
+      {{500, 900}, {10, 20}, 0},                                   // counters reset: an offline processor came back
   };
   for (const Case& c : cases) EXPECT_FLOAT_EQ(cpu_usage(c.before, c.after), c.usage) << c.after.total;
 }
@@ -46,16 +46,16 @@ TEST(ProcessorCounters, UsageIsTheBusyShareOfTheTicksBetweenReadings) {
 TEST(ProcessorFacts, ClockFromCpufreqElseCpuinfoAndCoresFromTheTopology) {
   const FixtureTree proc;
   proc.write("cpuinfo",
-                          "processor\t: 0\nmodel name\t: Example CPU @ 3.00GHz\ncpu MHz\t\t: 2999.5\n\n"
-                          "processor\t: 1\nmodel name\t: Example CPU @ 3.00GHz\ncpu MHz\t\t: 1200.9\n\n"
-                          "processor\t: 2\nmodel name\t: Example CPU @ 3.00GHz\n");
+             "processor\t: 0\nmodel name\t: Example CPU @ 3.00GHz\ncpu MHz\t\t: 2999.5\n\n"
+             "processor\t: 1\nmodel name\t: Example CPU @ 3.00GHz\ncpu MHz\t\t: 1200.9\n\n"
+             "processor\t: 2\nmodel name\t: Example CPU @ 3.00GHz\n");
   const FixtureTree sys{{{"devices/system/cpu/cpu0/cpufreq/scaling_cur_freq", "3400000\n"},
-                        {"devices/system/cpu/cpu0/topology/physical_package_id", "0\n"},
-                        {"devices/system/cpu/cpu0/topology/core_id", "0\n"},
-                        {"devices/system/cpu/cpu1/topology/physical_package_id", "0\n"},
-                        {"devices/system/cpu/cpu1/topology/core_id", "0\n"},
-                        {"devices/system/cpu/cpu2/topology/physical_package_id", "0\n"},
-                        {"devices/system/cpu/cpu2/topology/core_id", "1\n"}}};
+                         {"devices/system/cpu/cpu0/topology/physical_package_id", "0\n"},
+                         {"devices/system/cpu/cpu0/topology/core_id", "0\n"},
+                         {"devices/system/cpu/cpu1/topology/physical_package_id", "0\n"},
+                         {"devices/system/cpu/cpu1/topology/core_id", "0\n"},
+                         {"devices/system/cpu/cpu2/topology/physical_package_id", "0\n"},
+                         {"devices/system/cpu/cpu2/topology/core_id", "1\n"}}};
   const ProcessorFacts facts = read_processor_facts(proc.path(), sys.path(), {0, 1, 2});
   EXPECT_EQ(facts.brand, "Example CPU @ 3.00GHz");
   EXPECT_EQ(facts.mhz, (std::vector<std::uint64_t>{3400, 1200, 0}));
@@ -69,10 +69,10 @@ TEST(ProcessorFacts, ClockFromCpufreqElseCpuinfoAndCoresFromTheTopology) {
 
 TEST(MachineFacts, MemoryLoadAndUptime) {
   const FixtureTree proc{{{"meminfo",
-                          "MemTotal:       16000000 kB\nMemFree:         1000000 kB\n"
-                          "MemAvailable:    8000000 kB\nSwapTotal:       2000000 kB\nSwapFree:        1500000 kB\n"},
-                         {"loadavg", "0.52 1.05 2.50 3/812 4242\n"},
-                         {"uptime", "12345.99 40000.00\n"}}};
+                           "MemTotal:       16000000 kB\nMemFree:         1000000 kB\n"
+                           "MemAvailable:    8000000 kB\nSwapTotal:       2000000 kB\nSwapFree:        1500000 kB\n"},
+                          {"loadavg", "0.52 1.05 2.50 3/812 4242\n"},
+                          {"uptime", "12345.99 40000.00\n"}}};
   const MemoryFigures memory = read_memory(proc.path());
   EXPECT_EQ(memory.total, 16000000ull * 1024);
   EXPECT_EQ(memory.available, 8000000ull * 1024);
@@ -88,7 +88,8 @@ TEST(MachineFacts, MemoryLoadAndUptime) {
 
 TEST(MachineFacts, OsReleaseValuesAreUnquoted) {
   const auto values = parse_os_release(
-      "# comment\nNAME=\"Debian GNU/Linux\"\nVERSION_ID='12'\nPRETTY_NAME=\"Say \\\"hi\\\"\"\nID=debian\nbroken line\n");
+      "# comment\nNAME=\"Debian GNU/Linux\"\nVERSION_ID='12'\nPRETTY_NAME=\"Say \\\"hi\\\"\"\nID=debian\nbroken "
+      "line\n");
   EXPECT_EQ(values.at("NAME"), "Debian GNU/Linux");
   EXPECT_EQ(values.at("VERSION_ID"), "12");
   EXPECT_EQ(values.at("PRETTY_NAME"), "Say \"hi\"");
@@ -98,33 +99,32 @@ TEST(MachineFacts, OsReleaseValuesAreUnquoted) {
 
 TEST(MachineFacts, ArchitectureWords) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"x86_64", "x86_64"}, {"i686", "x86"},     {"i386", "x86"},     {"aarch64", "arm64"}, {"armv7l", "arm"},
-      {"ppc64le", "powerpc"}, {"mips", "mips"}, {"ia64", "ia64"},     {"alpha", "alpha"},   {"riscv64", std::nullopt},
-      {"s390x", std::nullopt}, {"", std::nullopt}};
+      {"x86_64", "x86_64"}, {"i686", "x86"},           {"i386", "x86"},         {"aarch64", "arm64"},
+      {"armv7l", "arm"},    {"ppc64le", "powerpc"},    {"mips", "mips"},        {"ia64", "ia64"},
+      {"alpha", "alpha"},   {"riscv64", std::nullopt}, {"s390x", std::nullopt}, {"", std::nullopt}};
   for (const auto& [machine, word] : cases) EXPECT_EQ(architecture_word(machine), word) << machine;
 }
 
 TEST(NetworkInterfaces, UpWithAHardwareAddressAndVirtualWhenTheKernelMadeThem) {
-  const FixtureTree sys{
-      {{"devices/pci0000:00/0000:00:1f.6/net/eth0/operstate", "up\n"},
-       {"devices/pci0000:00/0000:00:1f.6/net/eth0/address", "8c:16:45:00:11:22\n"},
-       {"devices/pci0000:00/0000:00:1f.6/net/eth0/statistics/rx_bytes", "1000\n"},
-       {"devices/pci0000:00/0000:00:1f.6/net/eth0/statistics/tx_bytes", "2000\n"},
-       {"devices/virtual/net/br0/operstate", "up\n"},
-       {"devices/virtual/net/br0/address", "02:42:ac:11:00:01\n"},
-       {"devices/virtual/net/br0/statistics/rx_bytes", "5\n"},
-       {"devices/virtual/net/br0/statistics/tx_bytes", "6\n"},
-       {"devices/virtual/net/lo/operstate", "unknown\n"},
-       {"devices/virtual/net/lo/address", "00:00:00:00:00:00\n"},
-       {"devices/pci0000:00/0000:00:14.3/net/wlan0/operstate", "down\n"},
-       {"devices/pci0000:00/0000:00:14.3/net/wlan0/address", "aa:bb:cc:dd:ee:ff\n"},
-       {"devices/virtual/net/tun0/operstate", "up\n"},
-       {"devices/virtual/net/tun0/address", "00:00:00:00:00:00\n"}},
-      {{"class/net/eth0", "../../devices/pci0000:00/0000:00:1f.6/net/eth0"},
-       {"class/net/br0", "../../devices/virtual/net/br0"},
-       {"class/net/lo", "../../devices/virtual/net/lo"},
-       {"class/net/wlan0", "../../devices/pci0000:00/0000:00:14.3/net/wlan0"},
-       {"class/net/tun0", "../../devices/virtual/net/tun0"}}};
+  const FixtureTree sys{{{"devices/pci0000:00/0000:00:1f.6/net/eth0/operstate", "up\n"},
+                         {"devices/pci0000:00/0000:00:1f.6/net/eth0/address", "8c:16:45:00:11:22\n"},
+                         {"devices/pci0000:00/0000:00:1f.6/net/eth0/statistics/rx_bytes", "1000\n"},
+                         {"devices/pci0000:00/0000:00:1f.6/net/eth0/statistics/tx_bytes", "2000\n"},
+                         {"devices/virtual/net/br0/operstate", "up\n"},
+                         {"devices/virtual/net/br0/address", "02:42:ac:11:00:01\n"},
+                         {"devices/virtual/net/br0/statistics/rx_bytes", "5\n"},
+                         {"devices/virtual/net/br0/statistics/tx_bytes", "6\n"},
+                         {"devices/virtual/net/lo/operstate", "unknown\n"},
+                         {"devices/virtual/net/lo/address", "00:00:00:00:00:00\n"},
+                         {"devices/pci0000:00/0000:00:14.3/net/wlan0/operstate", "down\n"},
+                         {"devices/pci0000:00/0000:00:14.3/net/wlan0/address", "aa:bb:cc:dd:ee:ff\n"},
+                         {"devices/virtual/net/tun0/operstate", "up\n"},
+                         {"devices/virtual/net/tun0/address", "00:00:00:00:00:00\n"}},
+                        {{"class/net/eth0", "../../devices/pci0000:00/0000:00:1f.6/net/eth0"},
+                         {"class/net/br0", "../../devices/virtual/net/br0"},
+                         {"class/net/lo", "../../devices/virtual/net/lo"},
+                         {"class/net/wlan0", "../../devices/pci0000:00/0000:00:14.3/net/wlan0"},
+                         {"class/net/tun0", "../../devices/virtual/net/tun0"}}};
   const std::vector<NetworkInterface> interfaces = list_network_interfaces(sys.path());
   ASSERT_EQ(interfaces.size(), 2u);
   EXPECT_EQ(interfaces[0].name, "br0");
@@ -142,32 +142,29 @@ TEST(NetworkInterfaces, UpWithAHardwareAddressAndVirtualWhenTheKernelMadeThem) {
 TEST(DiskVolumes, BlockDevicesWithTheirKindLabelAndRemovableFlag) {
   const FixtureTree mounts;  // real folders, so that statvfs answers
   for (const char* folder : {"root", "data", "My Disk", "stick", "snap", "run"}) mounts.folder(folder);
-  const FixtureTree sys{
-      {{"devices/pci/block/sda/queue/rotational", "1\n"},
-       {"devices/pci/block/sda/removable", "0\n"},
-       {"devices/pci/block/sda/sda2/partition", "2\n"},
-       {"devices/pci/block/nvme0n1/queue/rotational", "0\n"},
-       {"devices/pci/block/nvme0n1/removable", "0\n"},
-       {"devices/pci/block/nvme0n1/nvme0n1p1/partition", "1\n"},
-       {"devices/usb/block/sdb/removable", "1\n"},
-       {"devices/virtual/block/loop0/queue/rotational", "0\n"},
-       {"class/block/nvme0n1p1/dev", "259:1\n"}},
-      {{"dev/block/8:2", "../../devices/pci/block/sda/sda2"},
-       {"dev/block/259:1", "../../devices/pci/block/nvme0n1/nvme0n1p1"},
-       {"dev/block/8:16", "../../devices/usb/block/sdb"},
-       {"dev/block/7:0", "../../devices/virtual/block/loop0"}}};
+  const FixtureTree sys{{{"devices/pci/block/sda/queue/rotational", "1\n"},
+                         {"devices/pci/block/sda/removable", "0\n"},
+                         {"devices/pci/block/sda/sda2/partition", "2\n"},
+                         {"devices/pci/block/nvme0n1/queue/rotational", "0\n"},
+                         {"devices/pci/block/nvme0n1/removable", "0\n"},
+                         {"devices/pci/block/nvme0n1/nvme0n1p1/partition", "1\n"},
+                         {"devices/usb/block/sdb/removable", "1\n"},
+                         {"devices/virtual/block/loop0/queue/rotational", "0\n"},
+                         {"class/block/nvme0n1p1/dev", "259:1\n"}},
+                        {{"dev/block/8:2", "../../devices/pci/block/sda/sda2"},
+                         {"dev/block/259:1", "../../devices/pci/block/nvme0n1/nvme0n1p1"},
+                         {"dev/block/8:16", "../../devices/usb/block/sdb"},
+                         {"dev/block/7:0", "../../devices/virtual/block/loop0"}}};
   const FixtureTree dev{{{"sda2", ""}, {"nvme0n1p1", ""}, {"sdb", ""}, {"loop0", ""}},
                         {{"mapper/data", "../nvme0n1p1"}, {"disk/by-label/My\\x20Label", "../../sda2"}}};
   const auto at = [&](const char* folder) { return (mounts / folder).string(); };
-  const std::string table =
-      "22 1 8:2 / " + at("root") + " rw - ext4 /dev/sda2 rw\n" +
-      // btrfs mounts carry an anonymous device number: its source names the device.
-      "23 22 0:45 /@data " + at("data") + " rw - btrfs /dev/mapper/data rw\n" +
-      "24 22 8:2 / " + (mounts / "My\\040Disk").string() + " rw - ext4 /dev/sda2 rw\n" +
-      "25 22 8:16 / " + at("stick") + " rw - vfat /dev/sdb rw\n" +
-      "26 22 7:0 / " + at("snap") + " ro - squashfs /dev/loop0 ro\n" +
-      "27 22 0:26 / " + at("run") + " rw - tmpfs tmpfs rw\n" +
-      "28 22 8:99 / " + at("root") + " rw - ext4 /dev/sdz9 rw\n";
+  const std::string table = "22 1 8:2 / " + at("root") + " rw - ext4 /dev/sda2 rw\n" +
+                            // btrfs mounts carry an anonymous device number: its source names the device.
+                            "23 22 0:45 /@data " + at("data") + " rw - btrfs /dev/mapper/data rw\n" + "24 22 8:2 / " +
+                            (mounts / "My\\040Disk").string() + " rw - ext4 /dev/sda2 rw\n" + "25 22 8:16 / " +
+                            at("stick") + " rw - vfat /dev/sdb rw\n" + "26 22 7:0 / " + at("snap") +
+                            " ro - squashfs /dev/loop0 ro\n" + "27 22 0:26 / " + at("run") + " rw - tmpfs tmpfs rw\n" +
+                            "28 22 8:99 / " + at("root") + " rw - ext4 /dev/sdz9 rw\n";
   const std::vector<DiskVolume> volumes = list_disk_volumes(parse_mountinfo(table), {sys.path(), dev.path()});
   ASSERT_EQ(volumes.size(), 4u);
   EXPECT_EQ(volumes[0].mount_point, at("root"));

@@ -1,7 +1,6 @@
 // Outside programs of the system monitor: bounded captures that end a hung
 // child with its group, and commands started as literal argument vectors.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <chrono>
@@ -32,11 +31,13 @@ bool process_runs(pid_t pid) {
 TEST(HiddenCapture, AnswersStandardOutputAsTextWithBothPipesDrained) {
   const ProgramDirectory programs;
   // More than a pipe holds on each stream: reading one alone would stall.
-  programs.write("noisy", "#!/bin/sh\nhead -c 300000 /dev/zero | tr '\\0' e >&2\nprintf 'out\\377put'\n"
-                          "head -c 300000 /dev/zero | tr '\\0' o\nexit 3\n");
+  programs.write("noisy",
+                 "#!/bin/sh\nhead -c 300000 /dev/zero | tr '\\0' e >&2\nprintf 'out\\377put'\n"
+                 "head -c 300000 /dev/zero | tr '\\0' o\nexit 3\n");
   const Result<std::string> output = platform::run_hidden_capture({"noisy"});
   ASSERT_TRUE(output) << output.error();
-  EXPECT_TRUE(output->starts_with("out\xef\xbf\xbdput")) << "invalid UTF-8 becomes U+FFFD; the exit code is not looked at";
+  EXPECT_TRUE(output->starts_with("out\xef\xbf\xbdput"))
+      << "invalid UTF-8 becomes U+FFFD; the exit code is not looked at";
   EXPECT_EQ(output->size(), 3 + 3 + 3 + 300000u);
 
   const Result<std::string> missing = platform::run_hidden_capture({"no-such-program"});
@@ -74,8 +75,7 @@ TEST(HiddenCapture, EndsAChildThatWritesPastTheCap) {
   const ProgramDirectory programs;
   programs.write("floods", "#!/bin/sh\nexec cat /dev/zero\n");
   const auto started = Clock::now();
-  const Result<std::string> output =
-      platform::run_hidden_capture({"floods"}, {std::chrono::seconds(20), 64 * 1024});
+  const Result<std::string> output = platform::run_hidden_capture({"floods"}, {std::chrono::seconds(20), 64 * 1024});
   EXPECT_FALSE(output);
   EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
 }

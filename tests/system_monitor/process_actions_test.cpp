@@ -1,7 +1,6 @@
 // Acting on processes: the kill planner over tables, then real processes
 // ended by their identity and reniced on every thread.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -21,8 +20,8 @@ namespace {
 constexpr std::uint32_t self = 500;
 
 const std::vector<ProcessLink> table = {
-    {1, std::nullopt}, {400, 1},   {self, 400}, {600, self}, {10, 1},  {11, 10}, {12, 10},
-    {13, 11},          {20, 21},   {21, 20},    {30, 1},     {31, 30}, {32, 31}, {33, 30},
+    {1, std::nullopt}, {400, 1}, {self, 400}, {600, self}, {10, 1},  {11, 10}, {12, 10},
+    {13, 11},          {20, 21}, {21, 20},    {30, 1},     {31, 30}, {32, 31}, {33, 30},
 };
 
 TEST(KillPlan, RefusesTheSystemsFirstProcessesThisProgramAndItsParent) {
@@ -120,7 +119,7 @@ TEST(EndProcess, EndsTheIdentifiedProcessAndLeavesAStaleIdentityAlone) {
 }
 
 TEST(Priority, LevelsAreNiceValues) {
-  const std::pair<const char*, int> cases[] = {{"low", 19},  {"efficiency", 19}, {"below", 10}, {"above", -5},
+  const std::pair<const char*, int> cases[] = {{"low", 19},   {"efficiency", 19}, {"below", 10}, {"above", -5},
                                                {"high", -10}, {"High", 0},        {"normal", 0}, {"", 0}};
   for (const auto& [level, nice] : cases) EXPECT_EQ(nice_for_level(level), nice) << level;
 }

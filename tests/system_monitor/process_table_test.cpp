@@ -1,16 +1,15 @@
 // The process table over fixture /proc trees: the stat line's odd names,
 // kernel threads, unreadable files, rates between refreshes on an injected
 // clock, details read once per process, and the rows pages get.
-#include <gtest/gtest.h>
-
-#include <unistd.h>
+#include "system_monitor/process_table.h"
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/process_list.h"
 #include "system_monitor/fixture_tree.h"
 #include "system_monitor/process_rows.h"
-#include "system_monitor/process_table.h"
 
 namespace kovel::system_monitor {
 namespace {
@@ -22,14 +21,15 @@ using Clock = std::chrono::steady_clock;
 // A stat line with the fields that matter; the others hold zeros.
 std::string stat_line(std::uint32_t pid, std::string_view name, char state, std::uint32_t ppid, std::uint64_t ticks,
                       std::uint64_t start, std::uint64_t flags = 0) {
-  return fmt::format("{} ({}) {} {} 0 0 0 -1 {} 0 0 0 0 {} 0 0 0 20 0 1 0 {} 4096000 250 0\n", pid, name, state,
-                     ppid, flags, ticks, start);
+  return fmt::format("{} ({}) {} {} 0 0 0 -1 {} 0 0 0 0 {} 0 0 0 20 0 1 0 {} 4096000 250 0\n", pid, name, state, ppid,
+                     flags, ticks, start);
 }
 
 std::string io_text(std::uint64_t read, std::uint64_t written) {
-  return fmt::format("rchar: 1\nwchar: 2\nsyscr: 3\nsyscw: 4\nread_bytes: {}\nwrite_bytes: {}\n"
-                     "cancelled_write_bytes: 0\n",
-                     read, written);
+  return fmt::format(
+      "rchar: 1\nwchar: 2\nsyscr: 3\nsyscw: 4\nread_bytes: {}\nwrite_bytes: {}\n"
+      "cancelled_write_bytes: 0\n",
+      read, written);
 }
 
 TEST(ProcessStat, ReadsTheNameUpToTheLastParenthesis) {
@@ -56,7 +56,8 @@ TEST(ProcessStat, ReadsTheNameUpToTheLastParenthesis) {
     EXPECT_EQ(stat->virtual_size, 4096000u);
     EXPECT_EQ(stat->resident_pages, 250u);
   }
-  for (const char* broken : {"", "12 (no close", "x (name) S 1", "12 (short) S 1 2 3", "4294967296 (big) " \
+  for (const char* broken : {"", "12 (no close", "x (name) S 1", "12 (short) S 1 2 3",
+                             "4294967296 (big) "
                              "S 0 0 0 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 1 1 1 0"})
     EXPECT_FALSE(platform::parse_process_stat(broken)) << broken;
 
@@ -69,11 +70,10 @@ TEST(ProcessStat, ReadsTheNameUpToTheLastParenthesis) {
 }
 
 TEST(StatusWords, EveryStateLetter) {
-  const std::pair<char, const char*> cases[] = {{'R', "running"}, {'S', "sleeping"}, {'I', "sleeping"},
-                                                {'T', "stopped"}, {'t', "other"},    {'Z', "zombie"},
-                                                {'X', "dead"},    {'x', "dead"},     {'D', "other"},
-                                                {'W', "other"},   {'K', "other"},    {'P', "other"},
-                                                {'?', "other"}};
+  const std::pair<char, const char*> cases[] = {
+      {'R', "running"}, {'S', "sleeping"}, {'I', "sleeping"}, {'T', "stopped"}, {'t', "other"},
+      {'Z', "zombie"},  {'X', "dead"},     {'x', "dead"},     {'D', "other"},   {'W', "other"},
+      {'K', "other"},   {'P', "other"},    {'?', "other"}};
   for (const auto& [state, word] : cases) EXPECT_STREQ(status_word(state), word) << state;
 }
 
@@ -144,7 +144,12 @@ TEST_F(ProcessTableTest, DetailsAreReadOncePerPidAndStartTime) {
 TEST_F(ProcessTableTest, RowsCarryThePagesKeys) {
   add(101, stat_line(101, "very-long-name-", 'T', 100, 0, 60000), "", std::string("a b\0c\0", 6),
       "/opt/very-long-name-of-a-program");
-  add(102, stat_line(102, "bad\xff" "name", 'Z', 100, 0, 60000), "", "", "/tmp/\xfe");
+  add(102,
+      stat_line(102,
+                "bad\xff"
+                "name",
+                'Z', 100, 0, 60000),
+      "", "", "/tmp/\xfe");
   add(103, stat_line(103, "very-long-name-", 'S', 100, 0, 60000), "", "", "/opt/unrelated");
   ProcessTable table;
   table.refresh(proc_.path(), start_);
@@ -180,8 +185,10 @@ TEST_F(ProcessTableTest, RowsCarryThePagesKeys) {
 }
 
 TEST(ProcessRows, UserNamesComeFromTheAccountDatabase) {
-  FixtureTree proc{{{"1/stat", stat_line(1, "init", 'S', 0, 0, 1)}, {"1/status", "Uid:\t0\t0\t0\t0\n"},
-                    {"2/stat", stat_line(2, "nobody's", 'S', 1, 0, 1)}, {"2/status", "Uid:\t4000000000\n"},
+  FixtureTree proc{{{"1/stat", stat_line(1, "init", 'S', 0, 0, 1)},
+                    {"1/status", "Uid:\t0\t0\t0\t0\n"},
+                    {"2/stat", stat_line(2, "nobody's", 'S', 1, 0, 1)},
+                    {"2/status", "Uid:\t4000000000\n"},
                     {"3/stat", stat_line(3, "unknown", 'S', 1, 0, 1)}}};
   ProcessTable table;
   table.refresh(proc.path(), Clock::now());

@@ -1,9 +1,10 @@
 // The snapshot over fixture trees with an injected clock: rates between two
 // snapshots, the virtual interfaces, processor and system objects.
+#include "system_monitor/snapshot.h"
+
 #include <gtest/gtest.h>
 
 #include "system_monitor/fixture_tree.h"
-#include "system_monitor/snapshot.h"
 
 namespace kovel::system_monitor {
 namespace {
@@ -104,8 +105,9 @@ TEST_F(SnapshotTest, ProcessorMemoryAndSystemObjects) {
   EXPECT_FLOAT_EQ(cpu["cores"][1]["usage"].get<float>(), 20);
   EXPECT_EQ(cpu["mhz"], 0);
   EXPECT_EQ(cpu["physical"], nullptr) << "no topology in the fixture";
-  EXPECT_EQ(snapshot["memory"], json({{"available", 409600}, {"swap_total", 102400}, {"swap_used", 0},
-                                      {"total", 1024000}, {"used", 614400}}));
+  EXPECT_EQ(
+      snapshot["memory"],
+      json({{"available", 409600}, {"swap_total", 102400}, {"swap_used", 0}, {"total", 1024000}, {"used", 614400}}));
   EXPECT_EQ(snapshot["load"], json({1.0, 0.5, 0.25}));
   EXPECT_EQ(snapshot["disks"], json::array());
   EXPECT_EQ(snapshot["temps"], json::array());
@@ -120,8 +122,12 @@ TEST_F(SnapshotTest, ProcessorMemoryAndSystemObjects) {
 
   SysmonState bare = create_sysmon_state({"/nonexistent", "/nonexistent", "/nonexistent", "/nonexistent"});
   const json empty = system_snapshot(bare);
-  EXPECT_EQ(empty["cpu"], json({{"brand", ""}, {"cores", json::array()}, {"logical", 0}, {"mhz", 0},
-                                {"physical", nullptr}, {"usage", 0.0}}));
+  EXPECT_EQ(empty["cpu"], json({{"brand", ""},
+                                {"cores", json::array()},
+                                {"logical", 0},
+                                {"mhz", 0},
+                                {"physical", nullptr},
+                                {"usage", 0.0}}));
   EXPECT_EQ(empty["load"], json({0, 0, 0}));
   EXPECT_EQ(empty["os"]["kernel"], nullptr);
   EXPECT_EQ(empty["os"]["long"], nullptr);

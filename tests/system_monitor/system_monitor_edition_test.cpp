@@ -1,7 +1,6 @@
 // The system-monitor commands in their own edition, on this machine's real
 // figures and real processes, called as the page calls them.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/utsname.h>
@@ -23,9 +22,9 @@
 namespace kovel::system_monitor {
 namespace {
 
-using nlohmann::json;
 using kovel::testing::Argv;
 using kovel::testing::ProgramDirectory;
+using nlohmann::json;
 
 json refused(const std::string& text) { return {{"error", text}}; }
 
@@ -101,7 +100,8 @@ TEST_F(SystemMonitorEditionTest, SnapshotDescribesThisMachine) {
   EXPECT_EQ(snapshot["os"]["kernel"], names.release);
   EXPECT_EQ(snapshot["os"]["name"], "Linux");
   EXPECT_GT(snapshot["os"]["uptime"].get<std::uint64_t>(), 0u);
-  for (const json& disk : snapshot["disks"]) EXPECT_LE(disk["free"].get<std::uint64_t>(), disk["total"].get<std::uint64_t>());
+  for (const json& disk : snapshot["disks"])
+    EXPECT_LE(disk["free"].get<std::uint64_t>(), disk["total"].get<std::uint64_t>());
 }
 
 TEST_F(SystemMonitorEditionTest, TheSnapshotCountsTheTableAsTheProcessCommandsLastLeftIt) {
@@ -153,7 +153,8 @@ TEST_F(SystemMonitorEditionTest, KillEndsATreeChildrenFirstAndOnlyForTheOwnPage)
 }
 
 TEST_F(SystemMonitorEditionTest, KillRefusesWhatMustRunAndCountsWhatIsMissing) {
-  for (const std::uint32_t pid : {0u, 1u, 4u, static_cast<std::uint32_t>(getpid()), static_cast<std::uint32_t>(getppid())})
+  for (const std::uint32_t pid :
+       {0u, 1u, 4u, static_cast<std::uint32_t>(getpid()), static_cast<std::uint32_t>(getppid())})
     EXPECT_EQ(call("sysmon_kill", {{"pid", pid}}), refused("this process cannot be ended")) << pid;
   EXPECT_EQ(call("sysmon_kill", {{"pid", 2147483648u}}), json({{"asked", 1}, {"ended", 0}}));
   EXPECT_EQ(call("sysmon_kill", {{"pid", 4294967295u}, {"tree", nullptr}}), json({{"asked", 1}, {"ended", 0}}));
@@ -193,7 +194,8 @@ TEST_F(SystemMonitorEditionTest, RunStartsALiteralArgvForTheOwnPage) {
   const ProgramDirectory programs;
   programs.add_stand_in("which");
   programs.write("a", "#!/bin/sh\n. \"${0%/*}/record.sh\"\n");
-  EXPECT_EQ(call("sysmon_run", {{"cmd", "a 'b c'"}}, "private-b"), refused("sysmon_run: not the application's own page"));
+  EXPECT_EQ(call("sysmon_run", {{"cmd", "a 'b c'"}}, "private-b"),
+            refused("sysmon_run: not the application's own page"));
   EXPECT_EQ(call("sysmon_run", {{"cmd", " \t "}}), refused("empty"));
   EXPECT_EQ(call("sysmon_run", {{"cmd", "a 'b c'"}}), nullptr);
   EXPECT_EQ(programs.runs_once(1), (std::vector<Argv>{{"a", "b c"}}));

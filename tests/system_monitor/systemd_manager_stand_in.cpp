@@ -51,25 +51,25 @@ PrivateBus::~PrivateBus() {
 SystemdManagerStandIn::SystemdManagerStandIn(const std::string& address, std::vector<LoadedUnit> units,
                                              std::vector<UnitFile> files)
     : units_(std::move(units)), files_(std::move(files)), context_(g_main_context_new()) {
-  connection_ = g_dbus_connection_new_for_address_sync(
-      address.c_str(),
-      GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, nullptr);
+  connection_ =
+      g_dbus_connection_new_for_address_sync(address.c_str(),
+                                             GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                             nullptr, nullptr, nullptr);
   interface_ = g_dbus_node_info_new_for_xml(manager_interface, nullptr);
   if (!connection_ || !interface_) return;
   static const GDBusInterfaceVTable answers{on_method_call, nullptr, nullptr, {}};
   g_main_context_push_thread_default(context_);
-  registration_ = g_dbus_connection_register_object(connection_, "/org/freedesktop/systemd1",
-                                                    interface_->interfaces[0], &answers, this, nullptr, nullptr);
+  registration_ = g_dbus_connection_register_object(connection_, "/org/freedesktop/systemd1", interface_->interfaces[0],
+                                                    &answers, this, nullptr, nullptr);
   g_main_context_pop_thread_default(context_);
   loop_ = std::thread([this] {
     while (!stopping_) g_main_context_iteration(context_, TRUE);
   });
-  GVariant* owned = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", "RequestName",
-                                                g_variant_new("(su)", "org.freedesktop.systemd1", 4u),
-                                                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  GVariant* owned =
+      g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "RequestName", g_variant_new("(su)", "org.freedesktop.systemd1", 4u),
+                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
   if (owned) {
     guint32 answer = 0;
     g_variant_get(owned, "(u)", &answer);
@@ -106,9 +106,8 @@ void SystemdManagerStandIn::on_method_call(GDBusConnection*, const gchar*, const
   if (g_str_equal(method, "ListUnits")) {
     g_variant_builder_init(&rows, G_VARIANT_TYPE("a(ssssssouso)"));
     for (const LoadedUnit& unit : manager.units_)
-      g_variant_builder_add(&rows, "(ssssssouso)", unit.name.c_str(), unit.description.c_str(),
-                            unit.load_state.c_str(), unit.active_state.c_str(), "running", "", "/org/unit", 0u, "",
-                            "/");
+      g_variant_builder_add(&rows, "(ssssssouso)", unit.name.c_str(), unit.description.c_str(), unit.load_state.c_str(),
+                            unit.active_state.c_str(), "running", "", "/org/unit", 0u, "", "/");
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ssssssouso))", &rows));
   } else {
     g_variant_builder_init(&rows, G_VARIANT_TYPE("a(ss)"));

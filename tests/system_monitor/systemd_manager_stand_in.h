@@ -43,8 +43,8 @@ class SystemdManagerStandIn {
   bool serving() const { return registration_ != 0 && owns_name_; }
 
  private:
-  static void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                             GVariant*, GDBusMethodInvocation* invocation, gpointer self);
+  static void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant*,
+                             GDBusMethodInvocation* invocation, gpointer self);
 
   std::vector<LoadedUnit> units_;
   std::vector<UnitFile> files_;
