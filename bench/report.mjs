@@ -32,7 +32,8 @@ if (snapshot && plainReads) {
 // Processor time of one GPU sampler round, measured by hand per round.
 const round = medians.get('sysmon_gpu_round_cpu/manual_time');
 const walk = medians.get('sysmon_gpu_round_cpu_baseline/manual_time');
-if (round && walk) line('GPU sampler round, processor time', round.ns / 1e3, 'bare walk of /proc/*/fd', walk.ns / 1e3, 'us');
+if (round && walk)
+  line('GPU sampler round, processor time', round.ns / 1e3, 'bare walk of /proc/*/fd', walk.ns / 1e3, 'us');
 
 const parse = medians.get('url_parse_corpus');
 if (parse) {
