@@ -21,6 +21,20 @@ for (const [name, result] of medians) {
   if (baseline) line(name, result.ns, `${name}_baseline`, baseline.ns);
 }
 
+// A snapshot's latency percentiles beside those of plain reads of its files.
+const snapshot = medians.get('sysmon_snapshot');
+const plainReads = medians.get('sysmon_snapshot_baseline');
+if (snapshot && plainReads) {
+  for (const p of ['p50_us', 'p99_us'])
+    line(`sysmon_snapshot ${p}`, snapshot.counters[p], `plain reads ${p}`, plainReads.counters[p], 'us');
+}
+
+// Processor time of one GPU sampler round, measured by hand per round.
+const round = medians.get('sysmon_gpu_round_cpu/manual_time');
+const walk = medians.get('sysmon_gpu_round_cpu_baseline/manual_time');
+if (round && walk)
+  line('GPU sampler round, processor time', round.ns / 1e3, 'bare walk of /proc/*/fd', walk.ns / 1e3, 'us');
+
 const parse = medians.get('url_parse_corpus');
 if (parse) {
   const node = JSON.parse(readFileSync(join(dir, 'url_node.json'), 'utf8'));
