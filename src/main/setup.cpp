@@ -6,12 +6,14 @@
 #include <fmt/format.h>
 
 #include "config/local_origin.h"
+#include "config/start_address.h"
 #include "downloads/download_slot.h"
 #include "main/display_name.h"
 #include "main/installer_language.h"
 #include "main/offline_page.h"
 #include "main/page_globals.h"
 #include "main/page_ready.h"
+#include "security_suite/security_state.h"
 #include "signin/signout_watch.h"
 #include "signin/startup_handoff.h"
 #include "util/url.h"
@@ -61,6 +63,8 @@ Result<void> setup_hook(shell::Shell& shell, const SetupCaptures& captures) {
   // The families' managed states are registered here, before any window exists.
   shell.states().manage(std::make_shared<shell::Guarded<downloads::UpdateSlot>>());
   shell.states().manage(std::make_shared<shell::Guarded<downloads::StoreSlot>>());
+  if (config::edition_has(config::Panel::security_suite))
+    shell.states().manage(security_suite::create_security_state());
 
   // The start-up sign-in hand-off may give the main window another first page.
   const std::string main_window_address = signin::startup_handoff(captures.start_address);
