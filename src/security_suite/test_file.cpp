@@ -24,7 +24,8 @@ constexpr std::array<unsigned char, 68> masked = {
     0xc0, 0xce, 0xe0, 0xe6, 0xeb, 0xf7, 0xef, 0x80, 0xe6, 0x93, 0x97, 0xb4, 0xae, 0xb8, 0xbc, 0xae, 0x56,
     0x59, 0x3c, 0x4c, 0x5a, 0x75, 0x79, 0x19, 0x7d, 0x0b, 0x05, 0x15, 0x76, 0x7a, 0x2d, 0x47, 0x3b, 0x50,
 };
-constexpr unsigned mask_start = 0xa5;
+// Read at run time, so that the compiler cannot decode the string into the program.
+volatile unsigned mask_start = 0xa5;
 constexpr unsigned mask_step = 7;
 
 constexpr std::size_t chunk_size = 256 * 1024;
@@ -47,8 +48,9 @@ bool read_more(int fd, std::string& buffer, std::size_t kept, std::size_t& fille
 std::string_view test_string() {
   static const std::string text = [] {
     std::string decoded(masked.size(), '\0');
+    const unsigned start = mask_start;
     for (std::size_t i = 0; i < masked.size(); ++i)
-      decoded[i] = static_cast<char>(masked[i] ^ ((mask_start + mask_step * i) & 0xff));
+      decoded[i] = static_cast<char>(masked[i] ^ ((start + mask_step * i) & 0xff));
     return decoded;
   }();
   return text;
