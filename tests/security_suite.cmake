@@ -23,3 +23,13 @@ else()
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/security_suite/refusal_test.cpp
     LIBS kovel_test_support kovel_security_suite)
 endif()
+
+# From a real page: only a test build of a security-suite edition has both
+# the loopback platform and the suite (scripts/test's security-suite
+# end-to-end tree).
+if(KOVEL_TEST_BUILD AND security_suite_edition)
+  kovel_add_e2e_test(security_suite_e2e_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/e2e/session_main.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/security_suite/security_suite_e2e_test.cpp
+    LIBS kovel_e2e_support kovel_security_suite)
+endif()

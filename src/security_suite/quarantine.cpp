@@ -95,6 +95,7 @@ std::string quarantine_name(std::string_view path) {
 }
 
 Result<std::string> read_quarantined(const fs::path& path) {
+  if (path.native().find('\0') != std::string::npos) return error(std::string(cannot_read));
   const UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!file) return error(std::string(cannot_read));
   struct stat seen {};
@@ -140,6 +141,7 @@ Result<void> keep_copy(std::string_view name, std::string_view content) {
 }
 
 Result<void> write_back(const fs::path& original, std::string_view content) {
+  if (original.native().find('\0') != std::string::npos) return error("the original path holds a NUL");
   const fs::path name = original.filename();
   if (name.empty() || name == "." || name == "..") return error("the original path names no file");
   const fs::path parent = original.parent_path();

@@ -38,9 +38,11 @@ void test_one(const fs::path& path, ScanTally& tally) {
     tally.hits.push_back({{"path", path_text(path)}, {"signature", *signature}});
 }
 
+bool holds_nul(const fs::path& path) { return path.native().find('\0') != std::string::npos; }
+
 void walk(const fs::path& path, ScanTally& tally, std::set<FolderId>& entered) {
   struct stat seen {};
-  if (::stat(path.c_str(), &seen) != 0 || !S_ISDIR(seen.st_mode)) {
+  if (holds_nul(path) || ::stat(path.c_str(), &seen) != 0 || !S_ISDIR(seen.st_mode)) {
     test_one(path, tally);
     return;
   }
@@ -61,7 +63,7 @@ void scan_tree(const fs::path& root, ScanTally& tally) {
 
 void scan_top_level(const fs::path& folder, ScanTally& tally) {
   struct stat seen {};
-  if (::stat(folder.c_str(), &seen) != 0 || !S_ISDIR(seen.st_mode)) return;
+  if (holds_nul(folder) || ::stat(folder.c_str(), &seen) != 0 || !S_ISDIR(seen.st_mode)) return;
   const auto names = list_folder(folder);
   if (!names) return;
   for (const std::string& name : *names) test_one(folder / name, tally);

@@ -1,5 +1,6 @@
 #include "security_suite/security_commands.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -48,15 +49,13 @@ Result<json> with_state_for_own_page(shell::CommandContext& context, State& stat
   return body(**held);
 }
 
-json text_list(const std::vector<std::string>& texts) { return json(texts); }
-
 Result<json> status(shell::CommandContext& context) {
   const auto state = state_of(context);
   return with_state(*state, [](SecurityState& held) -> Result<json> {
     return json{{"quarantine_count", held.quarantine.size()},
-                {"rt_dirs", text_list(held.rt_dirs)},
+                {"rt_dirs", held.rt_dirs},
                 {"rt_on", held.rt_on},
-                {"shield", text_list(held.shield)}};
+                {"shield", held.shield}};
   });
 }
 
@@ -65,14 +64,14 @@ Result<json> rt_protect(shell::CommandContext& context) {
   const bool on = context.args().boolean("on");
   return with_state(*state, [on](SecurityState& held) -> Result<json> {
     held.rt_on = on;
-    return json{{"dirs", text_list(held.rt_dirs)}, {"on", on}};
+    return json{{"dirs", held.rt_dirs}, {"on", on}};
   });
 }
 
 Result<json> shield_folders(shell::CommandContext& context) {
   const auto state = state_of(context);
   return with_state(*state, [](SecurityState& held) -> Result<json> {
-    return json{{"folders", text_list(held.shield)}};
+    return json{{"folders", held.shield}};
   });
 }
 
@@ -82,7 +81,7 @@ Result<json> shield_add(shell::CommandContext& context) {
   return with_state(*state, [&folder](SecurityState& held) -> Result<json> {
     if (std::find(held.shield.begin(), held.shield.end(), folder) == held.shield.end())
       held.shield.push_back(std::move(folder));
-    return json{{"folders", text_list(held.shield)}};
+    return json{{"folders", held.shield}};
   });
 }
 
@@ -91,7 +90,7 @@ Result<json> shield_remove(shell::CommandContext& context) {
   const std::string folder = context.args().text("folder");
   return with_state(*state, [&folder](SecurityState& held) -> Result<json> {
     std::erase(held.shield, folder);
-    return json{{"folders", text_list(held.shield)}};
+    return json{{"folders", held.shield}};
   });
 }
 

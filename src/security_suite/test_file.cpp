@@ -60,6 +60,8 @@ std::string_view test_string() {
 // text holds the ASCII test string exactly when its bytes do: the bytes are
 // searched as they are.
 std::optional<std::string_view> eicar_test(const std::filesystem::path& path) {
+  // A page's path with a NUL in it would open the file named by its first part.
+  if (path.native().find('\0') != std::string::npos) return std::nullopt;
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
   const platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!file) return std::nullopt;

@@ -195,6 +195,12 @@ TEST_F(SecuritySuiteEditionTest, ChecksADriveTopLevelAndSingleDownloads) {
             json({{"infected", true}, {"path", top.string()}, {"signature", "EICAR-Test-File"}}));
   EXPECT_EQ(call("download_check", {{"path", root}}),
             json({{"infected", false}, {"path", root}, {"signature", nullptr}}));
+
+  // A NUL would cut the path short at the system call: nothing there is read.
+  const std::string cut = top.string() + std::string(1, '\0') + ".txt";
+  EXPECT_EQ(call("download_check", {{"path", cut}})["infected"], false);
+  EXPECT_EQ(call("usb_scan", {{"path", root + std::string(1, '\0')}})["scanned"], 0);
+  EXPECT_EQ(call("av_scan", {{"mode", "custom"}, {"path", cut}})["infected"], 0);
 }
 
 TEST_F(SecuritySuiteEditionTest, QuarantinesACopyAndLeavesTheSourceInPlace) {
@@ -217,6 +223,9 @@ TEST_F(SecuritySuiteEditionTest, QuarantinesACopyAndLeavesTheSourceInPlace) {
   EXPECT_EQ(call("status")["quarantine_count"], 2);
   EXPECT_EQ(call("av_quarantine", {{"path", (files_ / "missing").string()}}), failure("cannot read file"));
   EXPECT_EQ(call("av_quarantine", {{"path", files_.fifo("pipe").string()}}), failure("cannot read file"));
+  // A NUL would cut the path short at the system call.
+  EXPECT_EQ(call("av_quarantine", {{"path", first.string() + std::string(1, '\0') + "x"}}),
+            failure("cannot read file"));
 }
 
 TEST_F(SecuritySuiteEditionTest, RestoresAndDeletesEachRecordOnce) {
