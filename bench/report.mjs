@@ -63,9 +63,11 @@ if (existsSync(imageMemory)) {
   });
 }
 
+// Wall-clock throughput: the baseline's reading happens in a child process.
+const wallPerSecond = (name) => medians.get(name).counters.bytes / medians.get(name).ns * 1e3;
 if (medians.has('security_scan_1GiB')) {
-  line('security scan of about 1 GiB, warm cache', perSecond('security_scan_1GiB'),
-    'cat of the same files to /dev/null', perSecond('security_scan_1GiB_baseline'), 'MB/s');
+  line('security scan of about 1 GiB, warm cache', wallPerSecond('security_scan_1GiB'),
+    'cat of the same files to /dev/null', wallPerSecond('security_scan_1GiB_baseline'), 'MB/s');
 }
 const securityMemory = join(dir, 'security_memory.json');
 if (existsSync(securityMemory)) {

@@ -1,6 +1,6 @@
 // The security suite's tree scan over about 1 GiB (1,024 files of 1 MiB and
 // 10,000 of 4 KiB) beside cat reading the same files to /dev/null, both on
-// a warm cache.
+// a warm cache. cat runs as a child, so the figures are wall-clock times.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -50,7 +50,7 @@ void security_scan_1GiB(benchmark::State& state) {
     kovel::security_suite::scan_tree(files.folder.path(), tally);
     if (tally.scanned != files.files.size()) return state.SkipWithError("not every file was scanned");
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.bytes));
+  state.counters["bytes"] = static_cast<double>(files.bytes);
 }
 
 void security_scan_1GiB_baseline(benchmark::State& state) {
@@ -61,11 +61,11 @@ void security_scan_1GiB_baseline(benchmark::State& state) {
     const auto ran = kovel::platform::run_and_wait(argv, kovel::platform::Output::discard);
     if (!ran || ran->exit_code != 0) return state.SkipWithError("cat failed");
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.bytes));
+  state.counters["bytes"] = static_cast<double>(files.bytes);
 }
 
 }  // namespace
 
-BENCHMARK(security_scan_1GiB)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(security_scan_1GiB_baseline)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(security_scan_1GiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(security_scan_1GiB_baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
