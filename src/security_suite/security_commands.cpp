@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 
 #include "config/start_address.h"
 #include "security_suite/connections.h"
@@ -28,14 +27,19 @@ Result<void> security_suite_gate() { return config::panel_gate(config::Panel::se
 
 std::shared_ptr<State> state_of(shell::CommandContext& context) { return context.state<SecurityState>(state_key); }
 
+template <class Body>
+Result<json> locked(State& state, Body body) {
+  auto held = state.lock(busy);
+  if (!held) return error(held.error());
+  return body(**held);
+}
+
 // The steps every command takes after its state and arguments: the gate,
 // then the lock, then the body with the state held.
 template <class Body>
 Result<json> with_state(State& state, Body body) {
   if (auto gate = security_suite_gate(); !gate) return error(gate.error());
-  auto held = state.lock(busy);
-  if (!held) return error(held.error());
-  return body(**held);
+  return locked(state, std::move(body));
 }
 
 // The same for the commands that change files or the firewall: only the
@@ -44,9 +48,7 @@ template <class Body>
 Result<json> with_state_for_own_page(shell::CommandContext& context, State& state, Body body) {
   if (auto gate = security_suite_gate(); !gate) return error(gate.error());
   if (!shell::own_page_check(context)) return error(std::string(not_own_page));
-  auto held = state.lock(busy);
-  if (!held) return error(held.error());
-  return body(**held);
+  return locked(state, std::move(body));
 }
 
 Result<json> status(shell::CommandContext& context) {
