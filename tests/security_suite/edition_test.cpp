@@ -19,6 +19,7 @@
 #include "security_suite/fixture_folder.h"
 #include "security_suite/security_commands.h"
 #include "security_suite/security_state.h"
+#include "signin/scoped_environment.h"
 #include "support/shell_calls.h"
 #include "support/stand_ins.h"
 
@@ -28,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using kovel::testing::Argv;
 using kovel::testing::ProgramDirectory;
+using signin_test::ScopedEnvironment;
 using nlohmann::json;
 using testing::FixtureFolder;
 using testing::mode_of;
@@ -38,28 +40,6 @@ const json not_own_page = {{"error", "security suite: not the application's own 
 
 json failure(std::string_view text) { return {{"error", text}}; }
 json hit(const fs::path& path) { return {{"path", path.string()}, {"signature", "EICAR-Test-File"}}; }
-
-// An environment variable set for one test and put back after it.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedVariable() {
-    if (saved_)
-      setenv(name_, saved_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
 
 class SecuritySuiteEditionTest : public ::testing::Test {
  protected:
@@ -79,7 +59,7 @@ class SecuritySuiteEditionTest : public ::testing::Test {
 
   FixtureFolder files_;
   FixtureFolder data_;
-  ScopedVariable data_home_{"XDG_DATA_HOME", (data_ / "data").c_str()};
+  ScopedEnvironment data_home_{{{"XDG_DATA_HOME", (data_ / "data").string()}}};
   ProgramDirectory programs_{ProgramDirectory::Search::only};
   kovel::testing::ShellCalls calls_;
 };
@@ -164,7 +144,7 @@ TEST_F(SecuritySuiteEditionTest, ScansATreeFromTheRootTheModeChooses) {
             json({{"files", json::array()}, {"infected", 0}, {"mode", "custom"}, {"root", missing}, {"scanned", 1}}));
 
   {
-    const ScopedVariable home("HOME", root.c_str());
+    const ScopedEnvironment home({{"HOME", root}});
     const json quick = call("av_scan", {{"mode", "quick"}});
     EXPECT_EQ(quick["root"], root);
     EXPECT_EQ(quick["scanned"], 3);
@@ -173,8 +153,9 @@ TEST_F(SecuritySuiteEditionTest, ScansATreeFromTheRootTheModeChooses) {
   // The current folder, for a custom scan without a path and without a usable HOME.
   const fs::path saved = fs::current_path();
   fs::current_path(files_ / "one");
-  for (const char* home : {static_cast<const char*>(nullptr), "/home/caf\xe9"}) {
-    const ScopedVariable variable("HOME", home);
+  using Home = std::optional<std::string>;
+  for (const Home& home : {Home(), Home("/home/caf\xe9")}) {
+    const ScopedEnvironment variable({{"HOME", home}});
     EXPECT_EQ(call("av_scan", {{"mode", "quick"}}),
               json({{"files", {hit("./two/eicar.com")}}, {"infected", 1}, {"mode", "quick"}, {"root", "."},
                     {"scanned", 2}}));
@@ -291,7 +272,7 @@ TEST_F(SecuritySuiteEditionTest, ChangesFilesAndTheFirewallOnlyForTheOwnPage) {
 TEST_F(SecuritySuiteEditionTest, ListsAndAddsFirewallRulesThroughNetsh) {
   const fs::path listing = files_.write("rules", "Rule Name: one\n\nRule Name: two\nEnabled: Yes\n");
   {
-    const ScopedVariable rules("KOVEL_NETSH_RULES", listing.c_str());
+    const ScopedEnvironment rules({{"KOVEL_NETSH_RULES", listing.string()}});
     EXPECT_EQ(call("fw_rules"), json::parse(R"({"engine": "netsh", "rules": [{"name": "Rule Name: one"},
                                                                               {"name": "Rule Name: two"}]})"));
   }
@@ -313,7 +294,7 @@ TEST_F(SecuritySuiteEditionTest, ListsAndAddsFirewallRulesThroughNetsh) {
   EXPECT_EQ(call("fw_set_rule", {{"name", ""}, {"action", "block"}}), failure("firewall rule name is empty"));
   EXPECT_EQ(programs_.runs(), std::vector<Argv>{});
   {
-    const ScopedVariable denied("KOVEL_NETSH_DENIED", "1");
+    const ScopedEnvironment denied({{"KOVEL_NETSH_DENIED", std::string("1")}});
     EXPECT_EQ(call("fw_set_rule", {{"name", "a"}, {"action", "block"}}),
               failure("netsh could not add the rule (exit code 1): The requested operation requires elevation "
                       "(Run as administrator)."));
@@ -347,12 +328,12 @@ TEST_F(SecuritySuiteEditionTest, ListsThisProcesssLoopbackConnection) {
 TEST_F(SecuritySuiteEditionTest, ReportsTheMirrorOnlineOnlyOnStatus200) {
   const std::string mirror = "https://" + std::string(config::web_host) + "/clamav";
   {
-    const ScopedVariable status("KOVEL_CURL_STATUS", "200");
+    const ScopedEnvironment status({{"KOVEL_CURL_STATUS", std::string("200")}});
     EXPECT_EQ(call("av_update"), json({{"message", "signatures updated"}, {"mirror", mirror}, {"online", true}}));
   }
   const json offline = {{"message", "offline \u2014 last signatures kept"}, {"mirror", mirror}, {"online", false}};
   {
-    const ScopedVariable status("KOVEL_CURL_STATUS", "404");
+    const ScopedEnvironment status({{"KOVEL_CURL_STATUS", std::string("404")}});
     EXPECT_EQ(call("av_update"), offline);
   }
   EXPECT_EQ(call("av_update"), offline) << "no connection";

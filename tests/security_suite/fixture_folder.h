@@ -3,7 +3,6 @@
 // program puts together, never from a copy of ours.
 #pragma once
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -11,8 +10,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <system_error>
 
+#include "e2e/temporary_folder.h"
 #include "security_suite/test_file.h"
 
 namespace kovel::security_suite::testing {
@@ -20,36 +19,28 @@ namespace kovel::security_suite::testing {
 class FixtureFolder {
  public:
   FixtureFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kovel-security-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    if (folder_.path().empty()) throw std::runtime_error("no temporary folder");
   }
-  ~FixtureFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  FixtureFolder(const FixtureFolder&) = delete;
-  FixtureFolder& operator=(const FixtureFolder&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+  const std::filesystem::path& path() const { return folder_.path(); }
+  std::filesystem::path operator/(std::string_view name) const { return path() / name; }
 
   // The file at name (parents made) holding bytes.
   std::filesystem::path write(std::string_view name, std::string_view bytes) const {
-    const std::filesystem::path file = path_ / name;
+    const std::filesystem::path file = path() / name;
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << bytes;
     return file;
   }
 
   std::filesystem::path fifo(std::string_view name) const {
-    const std::filesystem::path file = path_ / name;
+    const std::filesystem::path file = path() / name;
     if (::mkfifo(file.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
     return file;
   }
 
  private:
-  std::filesystem::path path_;
+  e2e::TemporaryFolder folder_{"kovel-security-"};
 };
 
 inline std::string test_bytes() { return std::string(test_string()); }

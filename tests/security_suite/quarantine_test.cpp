@@ -9,6 +9,7 @@
 #include "config/build_settings.h"
 #include "security_suite/fixture_folder.h"
 #include "security_suite/quarantine.h"
+#include "signin/scoped_environment.h"
 
 namespace kovel::security_suite {
 namespace {
@@ -52,20 +53,10 @@ TEST(ReadQuarantined, ReadsRegularFilesOnlyAndNeverWaits) {
 
 class QuarantineFolderTest : public ::testing::Test {
  protected:
-  QuarantineFolderTest() {
-    if (const char* saved = std::getenv("XDG_DATA_HOME")) saved_ = saved;
-    setenv("XDG_DATA_HOME", (data_ / "data").c_str(), 1);
-  }
-  ~QuarantineFolderTest() override {
-    if (saved_.empty())
-      unsetenv("XDG_DATA_HOME");
-    else
-      setenv("XDG_DATA_HOME", saved_.c_str(), 1);
-  }
   fs::path folder() const { return data_ / "data" / std::string(config::identifier) / "quarantine"; }
 
   FixtureFolder data_;
-  std::string saved_;
+  signin_test::ScopedEnvironment data_home_{{{"XDG_DATA_HOME", (data_ / "data").string()}}};
 };
 
 TEST_F(QuarantineFolderTest, LiesUnderTheUsersDataFolder) {

@@ -3,12 +3,10 @@
 // lands in the private quarantine folder while the source stays.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "config/build_settings.h"
 #include "e2e/shell_scenario.h"
-#include "e2e/temporary_folder.h"
 #include "security_suite/fixture_folder.h"
+#include "signin/scoped_environment.h"
 
 namespace kovel::security_suite {
 namespace {
@@ -17,25 +15,12 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::read_bytes;
 
+// The shell inherits the data folder it keeps its quarantine under.
 class SecuritySuiteScenario : public e2e::ShellScenarioFixture {
  protected:
-  void SetUp() override {
-    ShellScenarioFixture::SetUp();
-    ASSERT_FALSE(data_.path().empty());
-    if (const char* saved = std::getenv("XDG_DATA_HOME")) saved_ = saved;
-    setenv("XDG_DATA_HOME", data_.path().c_str(), 1);
-  }
-  void TearDown() override {
-    ShellScenarioFixture::TearDown();
-    if (saved_)
-      setenv("XDG_DATA_HOME", saved_->c_str(), 1);
-    else
-      unsetenv("XDG_DATA_HOME");
-  }
-
   testing::FixtureFolder files_;
-  e2e::TemporaryFolder data_{"kovel-security-data-"};
-  std::optional<std::string> saved_;
+  testing::FixtureFolder data_;
+  signin_test::ScopedEnvironment data_home_{{{"XDG_DATA_HOME", data_.path().string()}}};
 };
 
 TEST_F(SecuritySuiteScenario, APageScansAFolderAndQuarantinesTheHit) {
