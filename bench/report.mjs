@@ -77,6 +77,22 @@ if (existsSync(imageMemory)) {
   });
 }
 
+// Wall-clock throughput: the baseline's reading happens in a child process.
+const wallPerSecond = (name) => medians.get(name).counters.bytes / medians.get(name).ns * 1e3;
+if (medians.has('security_scan_1GiB')) {
+  line('security scan of about 1 GiB, warm cache', wallPerSecond('security_scan_1GiB'),
+    'cat of the same files to /dev/null', wallPerSecond('security_scan_1GiB_baseline'), 'MB/s');
+}
+const securityMemory = join(dir, 'security_memory.json');
+if (existsSync(securityMemory)) {
+  const figures = JSON.parse(readFileSync(securityMemory, 'utf8'));
+  for (const [operation, what] of [['scan', 'tree scan'], ['download_check', 'download check'],
+    ['quarantine', 'quarantine']]) {
+    const { before_mib: before, peak_mib: peak } = figures[operation];
+    line(`peak resident memory of a ${what} of a 2 GiB sparse file`, peak, 'before it', before, 'MiB');
+  }
+}
+
 // The whole-program figures, from the driver that runs the shell of a test
 // build beside a bare WebKitGTK program.
 const wholeProgram = join(dir, 'shell.json');

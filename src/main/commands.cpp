@@ -7,6 +7,7 @@
 #include "main/speech.h"
 #include "main/window_control.h"
 #include "remote/remote_desktop_commands.h"
+#include "security_suite/security_commands.h"
 #include "shell/builtin/application_commands.h"
 #include "shell/builtin/event_commands.h"
 #include "shell/builtin/path_commands.h"
@@ -31,7 +32,8 @@ std::vector<std::span<const shell::CommandSpec>> program_commands() {
           shell::builtin::tray_builtin_commands(), signin::signin_commands(),
           update::update_commands(), bodrin::store_download_commands(),
           bodrin::installed_program_commands(), remote::remote_desktop_commands(),
-          system_monitor::system_monitor_commands()};
+          system_monitor::system_monitor_commands(),
+          security_suite::security_suite_commands()};
 }
 
 }  // namespace kovel::app

@@ -13,6 +13,7 @@
 #include "main/offline_page.h"
 #include "main/page_globals.h"
 #include "main/page_ready.h"
+#include "security_suite/security_state.h"
 #include "signin/signout_watch.h"
 #include "signin/startup_handoff.h"
 #include "system_monitor/sysmon_state.h"
@@ -64,6 +65,8 @@ Result<void> setup_hook(shell::Shell& shell, const SetupCaptures& captures) {
   shell.states().manage(std::make_shared<shell::Guarded<downloads::UpdateSlot>>());
   shell.states().manage(std::make_shared<shell::Guarded<downloads::StoreSlot>>());
   if (config::edition_has(config::Panel::system_monitor)) system_monitor::manage_system_monitor_states(shell.states());
+  if (config::edition_has(config::Panel::security_suite))
+    shell.states().manage(security_suite::create_security_state());
 
   // The start-up sign-in hand-off may give the main window another first page.
   const std::string main_window_address = signin::startup_handoff(captures.start_address);
