@@ -17,6 +17,7 @@
 #include "shell/gtk/builtin/menu_commands.h"
 #include "shell/gtk/builtin/tray_commands.h"
 #include "signin/signin_commands.h"
+#include "terminal/terminal_commands.h"
 #include "update/update_commands.h"
 
 namespace kovel::app {
@@ -29,7 +30,7 @@ std::vector<std::span<const shell::CommandSpec>> program_commands() {
           shell::builtin::resource_builtin_commands(), shell::builtin::menu_builtin_commands(),
           shell::builtin::tray_builtin_commands(), signin::signin_commands(),
           update::update_commands(), bodrin::store_download_commands(),
-          bodrin::installed_program_commands(), remote::remote_desktop_commands()};
+          bodrin::installed_program_commands(), remote::remote_desktop_commands(), terminal::terminal_commands()};
 }
 
 }  // namespace kovel::app

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "config/local_origin.h"
+#include "config/start_address.h"
 #include "downloads/download_slot.h"
 #include "main/display_name.h"
 #include "main/installer_language.h"
@@ -14,6 +15,7 @@
 #include "main/page_ready.h"
 #include "signin/signout_watch.h"
 #include "signin/startup_handoff.h"
+#include "terminal/pty_table.h"
 #include "util/url.h"
 
 namespace kovel::app {
@@ -61,6 +63,7 @@ Result<void> setup_hook(shell::Shell& shell, const SetupCaptures& captures) {
   // The families' managed states are registered here, before any window exists.
   shell.states().manage(std::make_shared<shell::Guarded<downloads::UpdateSlot>>());
   shell.states().manage(std::make_shared<shell::Guarded<downloads::StoreSlot>>());
+  if (config::edition_has(config::Panel::terminal)) shell.states().manage(terminal::make_pty_table(shell.access()));
 
   // The start-up sign-in hand-off may give the main window another first page.
   const std::string main_window_address = signin::startup_handoff(captures.start_address);

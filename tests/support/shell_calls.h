@@ -42,6 +42,7 @@ class ShellCalls {
   }
 
   TestBackend& backend() { return *backend_; }
+  shell::Shell& shell() { return shell_; }
   // The resources the shell holds for the pages.
   std::shared_ptr<shell::Guarded<shell::ResourceTable>> resources() {
     return shell_.states().find<shell::ResourceTable>();

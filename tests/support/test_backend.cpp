@@ -247,6 +247,39 @@ Result<void> TestBackend::emit_to_all_pages(std::string_view event, const nlohma
   return {};
 }
 
+Result<void> TestBackend::emit_to_admitted_pages(std::string_view event, const nlohmann::ordered_json& payload,
+                                                 shell::PageFilter admits, shell::Task delivered) {
+  for (const std::string& label : window_labels()) {
+    const auto page = calling_page(label);
+    if (!page || !admits(label, *page)) continue;
+    std::lock_guard hold(mutex_);
+    events_.push_back({std::string(event), payload, label});
+  }
+  std::unique_lock hold(mutex_);
+  if (holding_deliveries_) {
+    held_deliveries_.push_back(std::move(delivered));
+    return {};
+  }
+  hold.unlock();
+  delivered();
+  return {};
+}
+
+void TestBackend::hold_deliveries() {
+  std::lock_guard hold(mutex_);
+  holding_deliveries_ = true;
+}
+
+void TestBackend::release_deliveries() {
+  std::vector<shell::Task> held;
+  {
+    std::lock_guard hold(mutex_);
+    holding_deliveries_ = false;
+    held.swap(held_deliveries_);
+  }
+  for (shell::Task& delivered : held) delivered();
+}
+
 Result<void> TestBackend::emit_to_window(std::string_view label, std::string_view event,
                                          const nlohmann::json& payload) {
   std::lock_guard hold(mutex_);

@@ -1,0 +1,19 @@
+# The terminal. Its parts (output text, the shell list, the environment, the
+# pseudo terminals) are tested in every tree; its commands serve only an
+# edition whose start address names the terminal panel: elsewhere their
+# refusals are tested, in a terminal edition (scripts/test's editions tree)
+# the commands themselves with real shells.
+kovel_add_test(terminal_parts_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/terminal/output_text_test.cpp ${CMAKE_CURRENT_LIST_DIR}/terminal/shells_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/terminal/pseudo_terminal_test.cpp
+  LIBS kovel_terminal)
+kovel_edition_has(/app/terminal terminal_edition)
+if(terminal_edition)
+  kovel_add_edition_test(terminal_edition_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/terminal/terminal_edition_test.cpp
+    LIBS kovel_test_support kovel_terminal)
+else()
+  kovel_add_test(terminal_refusal_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/terminal/terminal_refusal_test.cpp
+    LIBS kovel_test_support kovel_terminal)
+endif()
