@@ -46,23 +46,23 @@ class TerminalCalls {
   json write(std::uint32_t id, const std::string& data) { return call("pty_write", {{"id", id}, {"data", data}}); }
 
   // The text of every "pty-data" of the session that reached the window.
-  std::string output(std::uint32_t id, std::string_view window = "main") const {
+  std::string output(std::uint32_t id, std::string_view window = "main") {
     std::string text;
     for (const auto& event : calls_.backend().events())
       if (event.name == "pty-data" && event.window == window && event.payload["id"] == id)
         text += event.payload["data"].get<std::string>();
     return text;
   }
-  std::size_t count(std::string_view name, std::uint32_t id, std::string_view window = "main") const {
+  std::size_t count(std::string_view name, std::uint32_t id, std::string_view window = "main") {
     std::size_t found = 0;
     for (const auto& event : calls_.backend().events())
       found += event.name == name && event.window == window && event.payload["id"] == id;
     return found;
   }
-  bool wait_for_output(std::uint32_t id, const std::string& text, std::chrono::milliseconds limit = 5000ms) const {
+  bool wait_for_output(std::uint32_t id, const std::string& text, std::chrono::milliseconds limit = 5000ms) {
     return eventually([&] { return output(id).find(text) != std::string::npos; }, limit);
   }
-  bool wait_for_exit(std::uint32_t id, std::chrono::milliseconds limit = 5000ms) const {
+  bool wait_for_exit(std::uint32_t id, std::chrono::milliseconds limit = 5000ms) {
     return eventually([&] { return count("pty-exit", id) > 0; }, limit);
   }
   // Runs a command in the session's shell and answers what it printed; the

@@ -20,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::eventually;
+using nlohmann::json;
 using testing::TerminalCalls;
 using namespace std::chrono_literals;
 
@@ -83,9 +84,14 @@ TEST_F(TerminalEditionTest, IdsCountTheSessionsThatStartedOnly) {
 
 TEST_F(TerminalEditionTest, AShellTextIsAProgramNeverACommandLine) {
   const e2e::TemporaryFolder folder("kovel-terminal-");
-  const std::string line = "sh -c 'touch " + (folder.path() / "X").string() + "'";
-  EXPECT_EQ(terminal_.call("pty_spawn", {{"shell", line}, {"cwd", folder.path()}}), refusal("program not found"));
+  EXPECT_EQ(terminal_.call("pty_spawn", {{"shell", "sh -c 'touch X'"}, {"cwd", folder.path()}}),
+            refusal("program not found"));
+  const std::string with_path = "sh -c 'touch " + (folder.path() / "Y").string() + "'";
+  const json answer = terminal_.call("pty_spawn", {{"shell", with_path}, {"cwd", folder.path()}});
+  EXPECT_TRUE(answer["error"].get<std::string>().starts_with("execve `" + with_path + "`")) << answer;
+  std::this_thread::sleep_for(200ms);
   EXPECT_FALSE(fs::exists(folder.path() / "X"));
+  EXPECT_FALSE(fs::exists(folder.path() / "Y"));
 }
 
 TEST_F(TerminalEditionTest, AbsentOrEmptyShellIsTheLoginShell) {
