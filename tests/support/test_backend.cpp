@@ -265,6 +265,12 @@ Result<void> TestBackend::emit_to_admitted_pages(std::string_view event, const n
   return {};
 }
 
+std::size_t TestBackend::event_count(std::string_view name) const {
+  std::lock_guard hold(mutex_);
+  return static_cast<std::size_t>(
+      std::count_if(events_.begin(), events_.end(), [&](const EmittedEvent& event) { return event.name == name; }));
+}
+
 void TestBackend::hold_deliveries() {
   std::lock_guard hold(mutex_);
   holding_deliveries_ = true;

@@ -73,6 +73,8 @@ class TestBackend final : public shell::Backend {
   // "label op" for every request that reached a window, in order.
   std::vector<std::string> requests() const;
   std::vector<EmittedEvent> events() const;
+  // How many events of the name have been emitted, without copying them.
+  std::size_t event_count(std::string_view name) const;
   // From now on an admitted event counts as delivered only when released,
   // as from a page too busy to run it.
   void hold_deliveries();

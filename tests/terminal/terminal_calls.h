@@ -2,6 +2,7 @@
 // it, with the output that reached each window gathered by session.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -33,9 +34,22 @@ class TerminalCalls {
     calls_.shell().states().manage(make_pty_table(calls_.shell().access()));
     (void)calls_.backend().navigate("main", std::string(config::start_url));
   }
+  // Ends every session it started and waits for their ends, so that no test
+  // leaves shells behind for the next to count.
+  ~TerminalCalls() {
+    for (std::uint32_t id = 1; id <= spawned_; ++id) (void)call("pty_kill", {{"id", id}});
+    const auto table = calls_.shell().states().find<PtyTable>();
+    (void)eventually([&] {
+      auto held = table->lock("busy");
+      (*held)->collect_ended();
+      return (*held)->ending.empty();
+    });
+  }
 
   json call(const std::string& command, json args = json::object(), std::string window = "main") {
-    return calls_.call(command, std::move(args), std::move(window));
+    json answer = calls_.call(command, args, std::move(window));
+    if (command == "pty_spawn" && answer.contains("id")) spawned_ = std::max(spawned_, answer["id"].get<std::uint32_t>());
+    return answer;
   }
   // A /bin/sh session unless args name another shell; 0 when it fails.
   std::uint32_t spawn(json args = json::object()) {
@@ -90,6 +104,7 @@ class TerminalCalls {
  private:
   kovel::testing::ShellCalls calls_;
   int runs_ = 0;
+  std::uint32_t spawned_ = 0;  // the highest id started
 };
 
 }  // namespace kovel::terminal::testing
