@@ -1,17 +1,20 @@
 // Terminal sessions in process: 64 MiB of output through "pty-data" beside
 // a raw 16 KiB read loop on a pseudo terminal (plain text, text with colour
 // escapes, Persian and CJK text); the echo of one typed byte by a raw-mode
-// cat beside a raw write, poll and read; spawn to the first output byte
-// beside a raw open and start.
+// cat (median and p99) beside a raw write, poll and read and beside a no-op
+// command's round trip; spawn to the first output byte beside a raw open and
+// start; the memory that `yes` costs while the page is slow to take events.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
 
 #include "e2e/temporary_folder.h"
+#include "shell/shell.h"
 #include "platform/pseudo_terminal.h"
 #include "support/test_backend.h"
 #include "terminal/pty_session.h"
@@ -111,6 +114,20 @@ void BM_PtyData(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * output_size));
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The median and the 99th percentile of the round trips, in microseconds.
+void report_round_trips(benchmark::State& state, std::vector<double>& round_trips) {
+  if (round_trips.empty()) return;
+  std::sort(round_trips.begin(), round_trips.end());
+  state.counters["p50_us"] = round_trips[round_trips.size() / 2];
+  state.counters["p99_us"] = round_trips[std::min(round_trips.size() - 1, round_trips.size() * 99 / 100)];
+}
+
+double microseconds_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
 // A raw-mode cat echoes each byte at once.
 platform::TerminalCommand raw_cat() { return command({"/bin/sh", "-c", "stty raw -echo; exec cat"}); }
 
@@ -119,14 +136,18 @@ void BM_RawEcho(benchmark::State& state) {
   auto leader = terminal->start(raw_cat());
   std::this_thread::sleep_for(200ms);
   char byte = 'x';
+  std::vector<double> round_trips;
   for (auto _ : state) {
+    const auto typed = Clock::now();
     (void)!write(terminal->controlling_side(), &byte, 1);
     for (;;) {
       pollfd ready{terminal->controlling_side(), POLLIN, 0};
       (void)poll(&ready, 1, -1);
       if (read(terminal->controlling_side(), &byte, 1) == 1) break;
     }
+    round_trips.push_back(microseconds_since(typed));
   }
+  report_round_trips(state, round_trips);
   leader->end_now();
 }
 
@@ -138,13 +159,42 @@ void BM_PtyEcho(benchmark::State& state) {
       terminal::PtySession::start(1, std::move(terminal).value(), std::move(leader).value(), every_page(backend));
   std::this_thread::sleep_for(200ms);
   std::size_t seen = backend->event_count("pty-data");
+  std::vector<double> round_trips;
   for (auto _ : state) {
+    const auto typed = Clock::now();
     (void)(*session)->write("x");
     while (backend->event_count("pty-data") == seen) {
     }
     seen = backend->event_count("pty-data");
+    round_trips.push_back(microseconds_since(typed));
   }
+  report_round_trips(state, round_trips);
   (*session)->end();
+}
+
+const shell::CommandSpec noop[] = {
+    {"pty_write", shell::Runner::main_thread,
+     [](shell::CommandContext&) -> Result<nlohmann::json> { return nlohmann::json(nullptr); }},
+};
+
+// A command that does nothing, called as the page calls pty_write.
+void BM_NoopCommand(benchmark::State& state) {
+  const auto access = std::move(config::build_access_table()).value();
+  shell::Shell shell(std::make_shared<testing::TestBackend>(), access);
+  shell.dispatcher().add(noop);
+  const auto origin = config::call_origin_of(url::parse("https://web.kovel.ir/app/terminal").value());
+  const nlohmann::json arguments{{"id", 1}, {"data", "x"}};
+  std::vector<double> round_trips;
+  for (auto _ : state) {
+    const auto typed = Clock::now();
+    bool answered = false;
+    shell.invoke({"pty_write", arguments, shell::Reply([&](shell::Answer) { answered = true; }), "main", "main",
+                  std::nullopt},
+                 origin);
+    benchmark::DoNotOptimize(answered);
+    round_trips.push_back(microseconds_since(typed));
+  }
+  report_round_trips(state, round_trips);
 }
 
 void BM_RawSpawnToFirstByte(benchmark::State& state) {
@@ -179,12 +229,47 @@ void BM_PtySpawnToFirstByte(benchmark::State& state) {
   }
 }
 
+long resident_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+  return -1;
+}
+
+// `yes` for 2 s into a page that runs the events it gets only every 100 ms:
+// the growth of our resident memory at its peak.
+void BM_YesIntoASlowPage(benchmark::State& state) {
+  for (auto _ : state) {
+    auto backend = page_backend();
+    backend->hold_deliveries();
+    const long before = resident_kib();
+    long peak = before;
+    auto terminal = platform::PseudoTerminal::open({100, 30});
+    auto leader = terminal->start(command({"/usr/bin/yes"}));
+    auto session =
+        terminal::PtySession::start(1, std::move(terminal).value(), std::move(leader).value(), every_page(backend));
+    for (const auto end = Clock::now() + 2s; Clock::now() < end;) {
+      std::this_thread::sleep_for(100ms);
+      peak = std::max(peak, resident_kib());
+      backend->release_deliveries();
+      backend->hold_deliveries();
+    }
+    state.counters["events"] = static_cast<double>(backend->event_count("pty-data"));
+    state.counters["peak_growth_kib"] = static_cast<double>(peak - before);
+    (*session)->end();
+    backend->release_deliveries();
+  }
+}
+
 BENCHMARK(BM_RawRead)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PtyData)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawEcho)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PtyEcho)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_NoopCommand)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RawSpawnToFirstByte)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PtySpawnToFirstByte)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_YesIntoASlowPage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -131,6 +131,7 @@ void PtySession::serve() {
                     static_cast<short>((reading ? POLLIN : 0) | (writing ? POLLOUT : 0)), 0};
     if (poll(watched, std::size(watched), -1) < 0) {
       if (errno == EINTR) continue;
+      if (output_open) finish_output(pending);  // the page must not wait for output that cannot come
       return;
     }
     if (watched[0].revents) wakeup_->drain();

@@ -244,6 +244,7 @@ void TestBackend::fail_requests(std::string_view label) {
 Result<void> TestBackend::emit_to_all_pages(std::string_view event, const nlohmann::ordered_json& payload) {
   std::lock_guard hold(mutex_);
   events_.push_back({std::string(event), payload});
+  ++event_counts_[std::string(event)];
   return {};
 }
 
@@ -254,6 +255,7 @@ Result<void> TestBackend::emit_to_admitted_pages(std::string_view event, const n
     if (!page || !admits(label, *page)) continue;
     std::lock_guard hold(mutex_);
     events_.push_back({std::string(event), payload, label});
+    ++event_counts_[std::string(event)];
   }
   std::unique_lock hold(mutex_);
   if (holding_deliveries_) {
@@ -267,8 +269,8 @@ Result<void> TestBackend::emit_to_admitted_pages(std::string_view event, const n
 
 std::size_t TestBackend::event_count(std::string_view name) const {
   std::lock_guard hold(mutex_);
-  return static_cast<std::size_t>(
-      std::count_if(events_.begin(), events_.end(), [&](const EmittedEvent& event) { return event.name == name; }));
+  const auto found = event_counts_.find(name);
+  return found == event_counts_.end() ? 0 : found->second;
 }
 
 void TestBackend::hold_deliveries() {
@@ -291,6 +293,7 @@ Result<void> TestBackend::emit_to_window(std::string_view label, std::string_vie
   std::lock_guard hold(mutex_);
   if (auto recorded = record(label, fmt::format("emit {}", event)); !recorded) return recorded;
   events_.push_back({std::string(event), payload, std::string(label)});
+  ++event_counts_[std::string(event)];
   return {};
 }
 

@@ -101,6 +101,7 @@ class TestBackend final : public shell::Backend {
   std::vector<std::string> failing_;
   std::vector<std::string> requests_;
   std::vector<EmittedEvent> events_;
+  std::map<std::string, std::size_t, std::less<>> event_counts_;
   std::vector<shell::Task> posted_;
   bool holding_deliveries_ = false;
   std::vector<shell::Task> held_deliveries_;

@@ -1,5 +1,6 @@
 // A terminal edition's shell on the private desktop: a real page starts a
-// shell, types into it and reads the answer from the session's events.
+// shell, types into it and reads the answers from the session's events,
+// also when they take many more events than may be in flight.
 #include <gtest/gtest.h>
 
 #include "e2e/shell_scenario.h"
@@ -18,6 +19,7 @@ TEST_F(TerminalScenario, APageTypesIntoAShellAndReadsItsAnswerFromTheEvents) {
   EXPECT_EQ(found->at("spawned"), json({{"ok", {{"id", 1}, {"shell", "/bin/sh"}}}}));
   EXPECT_EQ(found->at("written"), json({{"ok", nullptr}}));
   EXPECT_EQ(found->at("answered"), true);
+  EXPECT_EQ(found->at("counted"), true) << "output stops when the pages' runs of events are not counted";
   EXPECT_EQ(found->at("killed"), json({{"ok", nullptr}}));
   EXPECT_EQ(found->at("exits"), 1);
 }
