@@ -2,10 +2,10 @@
 // it, with the output that reached each window gathered by session.
 #pragma once
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "config/build_settings.h"
 #include "support/shell_calls.h"
@@ -37,10 +37,10 @@ class TerminalCalls {
   // Ends every session it started and waits for their ends, so that no test
   // leaves shells behind for the next to count.
   ~TerminalCalls() {
-    for (std::uint32_t id = 1; id <= spawned_; ++id) (void)call("pty_kill", {{"id", id}});
-    const auto table = calls_.shell().states().find<PtyTable>();
+    for (const std::uint32_t id : spawned_) (void)call("pty_kill", {{"id", id}});
     (void)eventually([&] {
-      auto held = table->lock("busy");
+      auto held = table()->lock("busy");
+      if (!held) return true;
       (*held)->collect_ended();
       return (*held)->ending.empty();
     });
@@ -48,7 +48,7 @@ class TerminalCalls {
 
   json call(const std::string& command, json args = json::object(), std::string window = "main") {
     json answer = calls_.call(command, args, std::move(window));
-    if (command == "pty_spawn" && answer.contains("id")) spawned_ = std::max(spawned_, answer["id"].get<std::uint32_t>());
+    if (command == "pty_spawn" && answer.contains("id")) spawned_.push_back(answer["id"].get<std::uint32_t>());
     return answer;
   }
   // A /bin/sh session unless args name another shell; 0 when it fails.
@@ -100,11 +100,12 @@ class TerminalCalls {
   }
 
   kovel::testing::TestBackend& backend() { return calls_.backend(); }
+  std::shared_ptr<shell::Guarded<PtyTable>> table() { return calls_.shell().states().find<PtyTable>(); }
 
  private:
   kovel::testing::ShellCalls calls_;
   int runs_ = 0;
-  std::uint32_t spawned_ = 0;  // the highest id started
+  std::vector<std::uint32_t> spawned_;
 };
 
 }  // namespace kovel::terminal::testing

@@ -35,8 +35,9 @@ bool is_running(pid_t pid) {
   return name_end != std::string::npos && line.size() > name_end + 2 && line[name_end + 2] != 'Z';
 }
 
-// Our own children that have ended and were never collected.
-int zombie_children() {
+// Our own children: all of them, or those that have ended and were never collected.
+enum class Children { all, zombies };
+int children(Children which) {
   int zombies = 0;
   DIR* processes = opendir("/proc");
   while (const dirent* entry = readdir(processes)) {
@@ -48,11 +49,13 @@ int zombie_children() {
     long parent = 0;
     if (name_end == std::string::npos || std::sscanf(line.c_str() + name_end + 1, " %c %ld", &state, &parent) != 2)
       continue;
-    zombies += state == 'Z' && parent == getpid();
+    zombies += parent == getpid() && (which == Children::all || state == 'Z');
   }
   closedir(processes);
   return zombies;
 }
+
+int zombie_children() { return children(Children::zombies); }
 
 std::size_t entries_of(const char* folder) {
   std::size_t count = 0;
@@ -80,6 +83,27 @@ TEST_F(TerminalEditionTest, IdsCountTheSessionsThatStartedOnly) {
   EXPECT_EQ(terminal_.call("pty_spawn", {{"shell", "no-such-shell-here"}}), refusal("program not found"));
 
   EXPECT_EQ(terminal_.call("pty_spawn", {{"shell", "sh"}}), json({{"id", 2}, {"shell", "sh"}}));
+}
+
+TEST_F(TerminalEditionTest, TheLastIdIsGivenOnceAndNeverWrapsOntoALiveSession) {
+  (**terminal_.table()->lock("busy")).next_id = 0xFFFFFFFEu;
+  EXPECT_EQ(terminal_.spawn(), 0xFFFFFFFFu);
+  EXPECT_EQ(terminal_.call("pty_spawn", {{"shell", "/bin/sh"}}), refusal("no terminal id is left"));
+  EXPECT_TRUE(eventually([] { return children(Children::all) == 1; })) << "the refused shell was ended";
+  EXPECT_EQ(terminal_.run(0xFFFFFFFFu, "echo still here"), "still here");
+  EXPECT_EQ(terminal_.call("pty_kill", {{"id", 0xFFFFFFFFu}}), nullptr);
+}
+
+TEST_F(TerminalEditionTest, ABrokenTableLockAnswersBusyAndEndsTheShellItStarted) {
+  try {
+    auto held = terminal_.table()->lock("busy");
+    throw std::runtime_error("a holder that fails");
+  } catch (const std::runtime_error&) {
+  }
+  for (const char* command : {"pty_write", "pty_kill"})
+    EXPECT_EQ(terminal_.call(command, {{"id", 1}, {"data", "x"}}), refusal("busy")) << command;
+  EXPECT_EQ(terminal_.call("pty_spawn", {{"shell", "/bin/sh"}}), refusal("busy"));
+  EXPECT_TRUE(eventually([] { return children(Children::all) == 0; }));
 }
 
 TEST_F(TerminalEditionTest, AShellTextIsAProgramNeverACommandLine) {
