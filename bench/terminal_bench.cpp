@@ -238,7 +238,7 @@ long resident_kib() {
 }
 
 // `yes` for 2 s into a page that runs the events it gets only every 100 ms:
-// the growth of our resident memory at its peak.
+// our resident memory before and at its peak.
 void BM_YesIntoASlowPage(benchmark::State& state) {
   for (auto _ : state) {
     auto backend = page_backend();
@@ -256,7 +256,8 @@ void BM_YesIntoASlowPage(benchmark::State& state) {
       backend->hold_deliveries();
     }
     state.counters["events"] = static_cast<double>(backend->event_count("pty-data"));
-    state.counters["peak_growth_kib"] = static_cast<double>(peak - before);
+    state.counters["before_kib"] = static_cast<double>(before);
+    state.counters["peak_kib"] = static_cast<double>(peak);
     (*session)->end();
     backend->release_deliveries();
   }

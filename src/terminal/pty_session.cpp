@@ -147,15 +147,27 @@ void PtySession::serve() {
 }
 
 bool PtySession::read_output(std::string& pending, std::string& buffer) {
-  const ssize_t count = ::read(terminal_.controlling_side(), buffer.data(), buffer.size());
-  // Linux answers EIO once every program has closed the terminal.
-  if (count < 0) return errno == EAGAIN || errno == EINTR;
-  if (count == 0) return false;
-  pending.append(buffer.data(), static_cast<std::size_t>(count));
+  // The terminal hands out a few KiB a read: what it has now, up to a whole
+  // buffer, goes out as one event.
+  std::size_t filled = 0;
+  bool open = true;
+  while (filled < buffer.size()) {
+    const ssize_t count = ::read(terminal_.controlling_side(), buffer.data() + filled, buffer.size() - filled);
+    if (count > 0) {
+      filled += static_cast<std::size_t>(count);
+      continue;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    // Linux answers EIO once every program has closed the terminal.
+    open = count < 0 && errno == EAGAIN;
+    break;
+  }
+  if (filled == 0) return open;
+  pending.append(buffer.data(), filled);
   OutputPiece piece = complete_text(pending);
   pending.erase(0, pending.size() - piece.held_back);
   send("pty-data", ordered_json{{"data", std::move(piece.text)}, {"id", id_}});
-  return true;
+  return open;
 }
 
 void PtySession::finish_output(std::string& pending) {
