@@ -81,6 +81,13 @@ TEST(PseudoTerminalTest, AStartThatFailsSaysWhatAndWhere) {
   EXPECT_EQ(nowhere.error(), "execve `/bin/sh` in `/nonexistent/folder`: No such file or directory (os error 2)");
 }
 
+TEST(PseudoTerminalTest, TheTerminalReadsItsInputAsUtf8) {
+  const auto modes = output_of(command({"/bin/stty", "-a"}));
+  ASSERT_TRUE(modes) << modes.error();
+  EXPECT_NE(modes->find(" iutf8"), std::string::npos) << *modes;
+  EXPECT_EQ(modes->find("-iutf8"), std::string::npos) << *modes;
+}
+
 TEST(PseudoTerminalTest, AResizeIsSeenByTheProgram) {
   auto terminal = PseudoTerminal::open({80, 24});
   ASSERT_TRUE(terminal) << terminal.error();

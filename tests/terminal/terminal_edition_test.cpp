@@ -207,8 +207,11 @@ TEST_F(TerminalEditionTest, TheShellStartsInTheFolderAskedForElseAtHome) {
     EXPECT_EQ(terminal_.run(id, "pwd"), test.folder) << test.cwd;
   }
   unsetenv("HOME");
+  const fs::path passwd_home = getpwuid(getuid())->pw_dir;
+  const std::string fallback = fs::is_directory(passwd_home) ? passwd_home.lexically_normal().string()
+                                                            : fs::current_path().string();
   const std::uint32_t id = terminal_.spawn();
-  EXPECT_EQ(terminal_.run(id, "pwd"), fs::canonical(getpwuid(getuid())->pw_dir).string());
+  EXPECT_EQ(terminal_.run(id, "pwd"), fallback);
   setenv("HOME", old_home.c_str(), 1);
 }
 
