@@ -35,6 +35,18 @@ bool is_running(pid_t pid) {
   return name_end != std::string::npos && line.size() > name_end + 2 && line[name_end + 2] != 'Z';
 }
 
+// A child of the process with that name, or 0.
+pid_t child_named(pid_t parent, const std::string& name) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string pid, comm, state;
+    pid_t its_parent = 0;
+    if (stat >> pid >> comm >> state >> its_parent && its_parent == parent && comm == "(" + name + ")")
+      return static_cast<pid_t>(std::stol(pid));
+  }
+  return 0;
+}
+
 // Our own children: all of them, or those that have ended and were never collected.
 enum class Children { all, zombies };
 int children(Children which) {
@@ -164,13 +176,13 @@ TEST_F(TerminalEditionTest, AResizeReachesTheShellWithItsSignal) {
 
 TEST_F(TerminalEditionTest, ControlCInterruptsTheForegroundProgram) {
   const std::uint32_t id = terminal_.spawn();
-  ASSERT_EQ(terminal_.run(id, "echo ready"), "ready");
-  const auto typed = std::chrono::steady_clock::now();
+  const pid_t shell = std::stoi(terminal_.run(id, "echo $$"));
   (void)terminal_.write(id, "sleep 30\n");
-  std::this_thread::sleep_for(300ms);
+  pid_t sleeping = 0;
+  ASSERT_TRUE(eventually([&] { return (sleeping = child_named(shell, "sleep")) != 0; }));
   (void)terminal_.write(id, "\x03");
   EXPECT_EQ(terminal_.run(id, "echo after"), "after");
-  EXPECT_LT(std::chrono::steady_clock::now() - typed, 10s);
+  EXPECT_FALSE(is_running(sleeping));
 }
 
 TEST_F(TerminalEditionTest, TheShellHasOurEnvironmentWithTheTerminalsOwnVariables) {
