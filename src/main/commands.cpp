@@ -19,6 +19,7 @@
 #include "shell/gtk/builtin/tray_commands.h"
 #include "signin/signin_commands.h"
 #include "system_monitor/system_monitor_commands.h"
+#include "terminal/terminal_commands.h"
 #include "update/update_commands.h"
 
 namespace kovel::app {
@@ -33,7 +34,7 @@ std::vector<std::span<const shell::CommandSpec>> program_commands() {
           update::update_commands(), bodrin::store_download_commands(),
           bodrin::installed_program_commands(), remote::remote_desktop_commands(),
           system_monitor::system_monitor_commands(),
-          security_suite::security_suite_commands()};
+          security_suite::security_suite_commands(), terminal::terminal_commands()};
 }
 
 }  // namespace kovel::app

@@ -17,6 +17,7 @@
 #include "signin/signout_watch.h"
 #include "signin/startup_handoff.h"
 #include "system_monitor/sysmon_state.h"
+#include "terminal/pty_table.h"
 #include "util/url.h"
 
 namespace kovel::app {
@@ -65,6 +66,7 @@ Result<void> setup_hook(shell::Shell& shell, const SetupCaptures& captures) {
   shell.states().manage(std::make_shared<shell::Guarded<downloads::UpdateSlot>>());
   shell.states().manage(std::make_shared<shell::Guarded<downloads::StoreSlot>>());
   if (config::edition_has(config::Panel::system_monitor)) system_monitor::manage_system_monitor_states(shell.states());
+  if (config::edition_has(config::Panel::terminal)) shell.states().manage(terminal::make_pty_table(shell.access()));
   if (config::edition_has(config::Panel::security_suite))
     shell.states().manage(security_suite::create_security_state());
 

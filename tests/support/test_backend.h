@@ -56,6 +56,8 @@ class TestBackend final : public shell::Backend {
   void on_window_event(std::string_view label, std::function<void(shell::WindowEvent)> handler) override;
   void on_load_failed(std::string_view label, std::function<void(int)> handler) override;
   Result<void> emit_to_all_pages(std::string_view event, const nlohmann::ordered_json& payload) override;
+  Result<void> emit_to_admitted_pages(std::string_view event, const nlohmann::ordered_json& payload,
+                                      shell::PageFilter admits, shell::Task delivered) override;
   Result<void> emit_to_window(std::string_view label, std::string_view event,
                               const nlohmann::json& payload) override;
   void run_on_main_thread(shell::Task task) override;
@@ -71,6 +73,13 @@ class TestBackend final : public shell::Backend {
   // "label op" for every request that reached a window, in order.
   std::vector<std::string> requests() const;
   std::vector<EmittedEvent> events() const;
+  // How many events of the name have been emitted, without copying them.
+  std::size_t event_count(std::string_view name) const;
+  // From now on an admitted event counts as delivered only when released,
+  // as from a page too busy to run it.
+  void hold_deliveries();
+  // Delivers the held events and stops holding.
+  void release_deliveries();
   std::optional<int> exit_code() const;
   std::optional<TestWindow> window(std::string_view label) const;
   // Makes every later request on the label fail, as a gone window's would.
@@ -95,7 +104,10 @@ class TestBackend final : public shell::Backend {
   std::optional<std::string> clear_failure_;
   std::vector<std::string> requests_;
   std::vector<EmittedEvent> events_;
+  std::map<std::string, std::size_t, std::less<>> event_counts_;
   std::vector<shell::Task> posted_;
+  bool holding_deliveries_ = false;
+  std::vector<shell::Task> held_deliveries_;
   std::optional<int> exit_code_;
   std::vector<shell::Monitor> monitors_{{"screen", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1040}}, 1, true}};
   shell::LogicalPosition cursor_{};

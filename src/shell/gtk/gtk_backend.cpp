@@ -272,6 +272,27 @@ Result<void> GtkBackend::emit_to_all_pages(std::string_view event, const nlohman
   return {};
 }
 
+Result<void> GtkBackend::emit_to_admitted_pages(std::string_view event, const nlohmann::ordered_json& payload,
+                                                PageFilter admits, Task delivered) {
+  auto script = page_event_script(event, payload);
+  if (!script) return error(script.error());
+  auto deliver = [this, script = std::move(*script), admits = std::move(admits),
+                  delivered = std::move(delivered)]() mutable {
+    // Each page that runs the script holds a share; the last one let go says it was delivered.
+    const auto all_ran = std::make_shared<RunWhenReleased>(std::move(delivered));
+    for (const auto& entry : windows_) {
+      if (admits(entry.first, entry.second->committed_origin()))
+        entry.second->evaluate_script(script, all_ran);
+    }
+  };
+  if (on_main_thread()) {
+    deliver();
+    return {};
+  }
+  if (!post(std::move(deliver))) return loop_gone();
+  return {};
+}
+
 Result<void> GtkBackend::emit_to_window(std::string_view label, std::string_view event,
                                         const nlohmann::json& payload) {
   auto script = page_event_script(event, payload);

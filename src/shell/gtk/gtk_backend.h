@@ -64,6 +64,8 @@ class GtkBackend final : public Backend {
   void on_window_event(std::string_view label, std::function<void(WindowEvent)> handler) override;
   void on_load_failed(std::string_view label, std::function<void(int web_error_status)> handler) override;
   Result<void> emit_to_all_pages(std::string_view event, const nlohmann::ordered_json& payload) override;
+  Result<void> emit_to_admitted_pages(std::string_view event, const nlohmann::ordered_json& payload,
+                                      PageFilter admits, Task delivered) override;
   Result<void> emit_to_window(std::string_view label, std::string_view event,
                               const nlohmann::json& payload) override;
   void run_on_main_thread(Task task) override;

@@ -156,6 +156,18 @@ void BrowserWindow::evaluate_script(const std::string& script) {
                                       nullptr, nullptr, nullptr);
 }
 
+void BrowserWindow::evaluate_script(const std::string& script, std::shared_ptr<RunWhenReleased> ran) {
+  const auto finished = [](GObject* view, GAsyncResult* result, gpointer share) {
+    GError* failure = nullptr;
+    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &failure))
+      g_object_unref(value);
+    g_clear_error(&failure);
+    delete static_cast<std::shared_ptr<RunWhenReleased>*>(share);
+  };
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, finished, new std::shared_ptr<RunWhenReleased>(std::move(ran)));
+}
+
 void BrowserWindow::center_on_monitor() {
   GdkMonitor* monitor = monitor_of(window_);
   if (!monitor) return;
