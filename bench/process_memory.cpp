@@ -1,5 +1,8 @@
 #include "process_memory.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -95,6 +98,24 @@ long total_pss_kib(const std::vector<ProcessMemory>& processes) {
   long total = 0;
   for (const auto& process : processes) total += process.pss_kib > 0 ? process.pss_kib : 0;
   return total;
+}
+
+pid_t shell_pid() {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string pid, name, state;
+    pid_t parent = 0;
+    if (stat >> pid >> name >> state >> parent && parent == ::getpid() && name.find("kovel-shell") != std::string::npos)
+      return static_cast<pid_t>(std::stol(pid));
+  }
+  return 0;
+}
+
+void PeakMemory::note(const std::vector<ProcessMemory>& processes) {
+  for (const auto& process : processes) {
+    if (process.name.find("kovel-shell") != std::string::npos) ui_kib = std::max(ui_kib, process.pss_kib);
+    if (process.name.find("WebKitWebProces") != std::string::npos) web_kib = std::max(web_kib, process.pss_kib);
+  }
 }
 
 }  // namespace kovel::bench

@@ -22,4 +22,14 @@ std::vector<ProcessMemory> process_tree_memory(pid_t root);
 
 long total_pss_kib(const std::vector<ProcessMemory>& processes);
 
+// The shell this program started, found among its children; 0 for none.
+pid_t shell_pid();
+
+// The highest PSS seen of the shell's own process and of its web process.
+struct PeakMemory {
+  long ui_kib = 0;
+  long web_kib = 0;
+  void note(const std::vector<ProcessMemory>& processes);
+};
+
 }  // namespace kovel::bench

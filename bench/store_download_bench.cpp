@@ -49,29 +49,6 @@ std::string installer_bytes() {
   return bytes;
 }
 
-// The shell this program started, found among its children.
-pid_t shell_pid() {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string pid, name, state;
-    pid_t parent = 0;
-    if (stat >> pid >> name >> state >> parent && parent == ::getpid() && name.find("kovel-shell") != std::string::npos)
-      return static_cast<pid_t>(std::stol(pid));
-  }
-  return 0;
-}
-
-struct PeakMemory {
-  long ui_kib = 0;
-  long web_kib = 0;
-  void note(const std::vector<ProcessMemory>& processes) {
-    for (const auto& process : processes) {
-      if (process.name.find("kovel-shell") != std::string::npos) ui_kib = std::max(ui_kib, process.pss_kib);
-      if (process.name.find("WebKitWebProces") != std::string::npos) web_kib = std::max(web_kib, process.pss_kib);
-    }
-  }
-};
-
 class StoreDownloadBench {
  public:
   Result<void> start() {

@@ -36,30 +36,6 @@ constexpr std::size_t output_bytes = 64u << 20;
 constexpr int slow_seconds = 10;
 constexpr int busy_ms_per_event = 5;
 
-// The shell this program started, found among its children.
-pid_t shell_pid() {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string pid, name, state;
-    pid_t parent = 0;
-    if (stat >> pid >> name >> state >> parent && parent == ::getpid() && name.find("kovel-shell") != std::string::npos)
-      return static_cast<pid_t>(std::stol(pid));
-  }
-  return 0;
-}
-
-struct PeakMemory {
-  long ui_kib = 0;
-  long web_kib = 0;
-  void note(const std::vector<ProcessMemory>& processes) {
-    for (const auto& process : processes) {
-      if (process.name.find("kovel-shell") != std::string::npos) ui_kib = std::max(ui_kib, process.pss_kib);
-      if (process.name.find("WebKitWebProces") != std::string::npos) web_kib = std::max(web_kib, process.pss_kib);
-    }
-  }
-  json mib() const { return {{"ui", ui_kib / 1024.0}, {"web", web_kib / 1024.0}}; }
-};
-
 class TerminalPageBench {
  public:
   Result<void> start() {
@@ -123,7 +99,7 @@ class TerminalPageBench {
       found = server_->wait_for_result("terminal-" + mode, 100ms);
     }
     if (!found) return error("the " + mode + " page never reported");
-    return json{{"peak_mib", peak.mib()}, {"events", found->at("events")}};
+    return json{{"peak_mib", json{{"ui", peak.ui_kib / 1024.0}, {"web", peak.web_kib / 1024.0}}}, {"events", found->at("events")}};
   }
 
  private:
