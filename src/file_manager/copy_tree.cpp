@@ -47,14 +47,20 @@ bool write_all(int fd, const char* bytes, std::size_t size) {
 // Zero, or the error code of the failed read or write.
 int copy_bytes(int from, int to) {
   bool kernel_copy = true;
+  bool copied_any = false;
   std::vector<char> buffer;
   for (;;) {
     if (kernel_copy) {
       const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
-      if (copied > 0) continue;
-      if (copied == 0) return 0;
-      if (errno == EINTR) continue;
-      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+      if (copied > 0) {
+        copied_any = true;
+        continue;
+      }
+      if (copied == 0 && copied_any) return 0;
+      if (copied < 0 && errno == EINTR) continue;
+      // Nothing at all may also mean a file that claims no size (/proc);
+      // plain reads tell.
+      if (copied < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
       kernel_copy = false;
       buffer.resize(1 << 20);
     }

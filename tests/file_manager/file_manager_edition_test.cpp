@@ -4,6 +4,8 @@
 // stand-in, moving, copying, the trash and properties, failures included.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -380,6 +382,43 @@ TEST_F(FileManagerEditionTest, CopyMakesFreeNamesKeepsLinksAndRefusesIntoItself)
   EXPECT_EQ(call("fm_copy", {{"sources", {first, tree_ / "two.txt", third}}, {"dest", tree_ / "out"}}), os_failure(ENOENT));
   EXPECT_EQ(listed(tree_ / "out"), std::vector<std::string>{"one.txt"});
   EXPECT_EQ(call("fm_copy", {{"sources", {std::string("/x\0y", 4)}}, {"dest", tree_ / "out"}}), failure("invalid path"));
+}
+
+// Writes beyond a size fail with EFBIG while one is alive: a disk that fills up mid-copy.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    saved_signal_ = ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, saved_.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, saved_signal_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t saved_signal_;
+};
+
+TEST_F(FileManagerEditionTest, AFailedCopyLeavesNoFileAndAMoveKeepsItsSource) {
+  const FixtureTree elsewhere("/dev/shm");
+  const std::string big = tree_.file("big.bin", repeated(1 << 20, 'b'));
+  tree_.folder("out");
+  {
+    const FileSizeLimit limit(64 * 1024);
+    EXPECT_EQ(call("fm_copy", {{"sources", {big}}, {"dest", tree_ / "out"}}), os_failure(EFBIG));
+    EXPECT_EQ(call("fm_move", {{"sources", {big}}, {"dest", elsewhere.root().string()}}), os_failure(EFBIG));
+  }
+  EXPECT_EQ(listed(tree_ / "out"), std::vector<std::string>{});
+  EXPECT_EQ(listed(elsewhere.root().string()), std::vector<std::string>{});
+  EXPECT_EQ(tree_.read("big.bin").size(), 1u << 20) << "the source stays where it was, whole";
+  EXPECT_FALSE(fs::exists(trashed("big.bin")));
+
+  EXPECT_EQ(call("fm_copy", {{"sources", {"/proc/self/status"}}, {"dest", tree_ / "out"}}), json({{"done", 1}}));
+  EXPECT_TRUE(tree_.read("out/status").starts_with("Name:")) << "a file that claims no size is copied all the same";
 }
 
 TEST_F(FileManagerEditionTest, TrashTakesAbsolutePathsAndTheLinkItself) {
