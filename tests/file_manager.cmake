@@ -15,3 +15,11 @@ else()
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/file_manager/file_manager_refusal_test.cpp
     LIBS kovel_test_support kovel_file_manager)
 endif()
+
+# The commands from a real page, in the shell of a file-manager test build
+# (scripts/test's file-manager end-to-end tree).
+if(file_manager_edition AND KOVEL_TEST_BUILD)
+  kovel_add_e2e_test(file_manager_e2e_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/e2e/session_main.cpp ${CMAKE_CURRENT_LIST_DIR}/file_manager/file_manager_e2e_test.cpp
+    LIBS kovel_e2e_support)
+endif()

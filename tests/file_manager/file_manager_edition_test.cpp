@@ -384,6 +384,20 @@ TEST_F(FileManagerEditionTest, CopyMakesFreeNamesKeepsLinksAndRefusesIntoItself)
   EXPECT_EQ(call("fm_copy", {{"sources", {std::string("/x\0y", 4)}}, {"dest", tree_ / "out"}}), failure("invalid path"));
 }
 
+TEST_F(FileManagerEditionTest, CopyEndsWithAnErrorBelowItsDepthBound) {
+  // Made one level at a time: the library's create_directories gives up on a path this long.
+  std::string deep = tree_.folder("deep");
+  for (int level = 0; level < 1024; ++level) {
+    deep += "/d";
+    ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0) << level;
+  }
+  tree_.folder("copies");
+  EXPECT_EQ(call("fm_copy", {{"sources", {tree_ / "deep"}}, {"dest", tree_ / "copies"}}),
+            failure("the folder tree is too deep to copy"));
+  tree_.folder("shallower/d/d");
+  EXPECT_EQ(call("fm_copy", {{"sources", {tree_ / "shallower"}}, {"dest", tree_ / "copies"}}), json({{"done", 1}}));
+}
+
 // Writes beyond a size fail with EFBIG while one is alive: a disk that fills up mid-copy.
 class FileSizeLimit {
  public:
