@@ -44,7 +44,16 @@ Result<std::string> destination_for(std::string_view source, std::string_view de
   return free_destination_name(join_path(dest, *name));
 }
 
+bool is_own_folder(const std::string& path) {
+  struct stat own {};
+  return ::lstat(path.c_str(), &own) == 0 && S_ISDIR(own.st_mode);
+}
+
 Result<void> move_entry(const std::string& source, const std::string& target) {
+  // A folder, as a copy would, makes a destination that is not there yet; a file does not.
+  if (is_own_folder(source))
+    if (const auto dest = parent_path(target); dest && !dest->empty())
+      if (auto made = make_folders(*dest); !made) return made;
   if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return {};
   const int code = errno;
   // Only another file system calls for a copy: after any other failure the

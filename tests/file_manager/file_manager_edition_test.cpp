@@ -337,6 +337,9 @@ TEST_F(FileManagerEditionTest, MoveRenamesWithinAFileSystemAndRefusesIntoItself)
   EXPECT_EQ(call("fm_move", {{"sources", {tree_ / "to/twice.txt"}}, {"dest", tree_ / "nowhere"}}), os_failure(ENOENT))
       << "a failed rename other than across file systems is never turned into a copy";
   EXPECT_TRUE(tree_.exists("to/twice.txt"));
+  EXPECT_EQ(call("fm_move", {{"sources", {tree_ / "to"}}, {"dest", tree_ / "made/for/it"}}), json({{"done", 1}}))
+      << "a folder makes the destination it is moved to";
+  EXPECT_TRUE(tree_.exists("made/for/it/to/twice.txt"));
 }
 
 TEST_F(FileManagerEditionTest, MoveAcrossFileSystemsCopiesAndTrashesTheSource) {
