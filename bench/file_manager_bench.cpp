@@ -92,12 +92,19 @@ bool run_tool(const std::vector<std::string>& argv) {
 const fs::path& listing_folder(std::size_t count) {
   static std::map<std::size_t, fs::path> folders;
   auto& folder = folders[count];
-  if (folder.empty()) folder = flat_folder(fixtures().temporary.path(), "flat-" + std::to_string(count), count);
+  if (folder.empty()) {
+    folder = flat_folder(fixtures().temporary.path(), "flat-" + std::to_string(count), count);
+    ::sync();
+  }
   return folder;
 }
 
 const fs::path& search_root() {
-  static const fs::path root = search_tree_fixture(fixtures().temporary.path());
+  static const fs::path root = [] {
+    fs::path made = search_tree_fixture(fixtures().temporary.path());
+    ::sync();
+    return made;
+  }();
   return root;
 }
 
@@ -148,24 +155,28 @@ void fm_props_baseline(benchmark::State& state) {
     if (!run_tool({"du", "-sb", root})) return state.SkipWithError("du failed");
 }
 
-// Copies source into a fresh folder each round; the copy is removed untimed.
+// Copies source into a fresh folder beside it each round; the copy is removed untimed.
 template <class Copy>
 void copy_rounds(benchmark::State& state, const fs::path& source, Copy copy) {
-  const fs::path into = fixtures().temporary.path() / "copies";
+  const fs::path into = source.parent_path() / "copies";
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(into);
     fs::create_directories(into);
+    ::sync();  // no write-back of an earlier round in this one's time
     state.ResumeTiming();
     if (!copy(source.string(), into.string())) return state.SkipWithError("copy failed");
   }
   fs::remove_all(into);
 }
 
+// On tmpfs: on the shared disk of a busy machine even cp's own figure
+// varies fourfold from one run to the next.
 const fs::path& big_file() {
   static const fs::path file = [] {
-    const fs::path path = fixtures().temporary.path() / "big.bin";
+    const fs::path path = fixtures().shm / "big.bin";
     make_file(path, std::size_t(1) << 30);
+    ::sync();
     return path;
   }();
   return file;
@@ -196,6 +207,7 @@ void move_rounds(benchmark::State& state, Move move) {
     fs::remove_all(fixtures().shm / "to-move");
     fs::create_directories(source);
     for (int i = 0; i < 64; ++i) make_file(source / ("part-" + std::to_string(i)), 1 << 20);
+    ::sync();
     state.ResumeTiming();
     if (!move(source.string(), fixtures().shm.string())) return state.SkipWithError("move failed");
   }

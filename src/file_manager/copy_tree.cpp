@@ -8,7 +8,6 @@
 #include <set>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "file_manager/entry_changes.h"
 #include "file_manager/folder_listing.h"
@@ -45,30 +44,31 @@ bool write_all(int fd, const char* bytes, std::size_t size) {
 }
 
 // Zero, or the error code of the failed read or write.
-int copy_bytes(int from, int to) {
-  bool kernel_copy = true;
-  bool copied_any = false;
-  std::vector<char> buffer;
+int copy_by_reads(int from, int to) {
+  char buffer[64 * 1024];
   for (;;) {
-    if (kernel_copy) {
-      const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
-      if (copied > 0) {
-        copied_any = true;
-        continue;
-      }
-      if (copied == 0 && copied_any) return 0;
-      if (copied < 0 && errno == EINTR) continue;
-      // Nothing at all may also mean a file that claims no size (/proc);
-      // plain reads tell.
-      if (copied < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
-      kernel_copy = false;
-      buffer.resize(1 << 20);
-    }
-    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+    const ssize_t got = ::read(from, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return errno;
     if (got == 0) return 0;
-    if (!write_all(to, buffer.data(), static_cast<std::size_t>(got))) return errno ? errno : EIO;
+    if (!write_all(to, buffer, static_cast<std::size_t>(got))) return errno ? errno : EIO;
+  }
+}
+
+// In the kernel where the file systems allow it, else by reads and writes.
+int copy_bytes(int from, int to) {
+  bool copied_any = false;
+  for (;;) {
+    const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+    if (copied > 0) {
+      copied_any = true;
+      continue;
+    }
+    if (copied == 0 && copied_any) return 0;
+    if (copied < 0 && errno == EINTR) continue;
+    if (copied < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+    // Nothing at all may also be a file that claims no size (/proc): reads tell.
+    return copy_by_reads(from, to);
   }
 }
 
