@@ -55,7 +55,6 @@ Result<json> fm_search(shell::CommandContext& context) {
   const std::string query = context.args().text("query");
   const std::uint64_t limit = context.args().optional_u64("limit").value_or(default_search_limit);
   if (auto admitted = admit(context); !admitted) return error(admitted.error());
-  if (has_nul(root)) return error(std::string(invalid_path));
   return search_tree(root, query, limit);
 }
 

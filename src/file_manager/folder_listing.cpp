@@ -41,6 +41,8 @@ Result<FolderListing> FolderListing::from_descriptor(int fd) {
 }
 
 Result<FolderListing> FolderListing::open(std::string_view path) {
+  // The system would read the path only up to the NUL: another folder.
+  if (path.find('\0') != std::string_view::npos) return error(os_error_text(EINVAL));
   const std::string text(path);
   return from_descriptor(::open(text.c_str(), folder_flags));
 }

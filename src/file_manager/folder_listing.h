@@ -24,7 +24,7 @@ struct ListedItem {
 class FolderListing {
  public:
   // The folder at path, a final link followed; the system's text when it
-  // cannot be opened as a folder.
+  // cannot be opened as a folder or holds a NUL.
   static Result<FolderListing> open(std::string_view path);
   // The folder `name` of an open folder, never through a link.
   static Result<FolderListing> open_below(int folder, const char* name);

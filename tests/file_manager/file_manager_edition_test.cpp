@@ -206,6 +206,9 @@ TEST_F(FileManagerEditionTest, SearchWalksDepthFirstAndNeverEntersALink) {
   EXPECT_EQ(call("fm_search", {{"root", tree_ / "t/hit-1"}, {"query", ""}}),
             json({{"complete", true}, {"entries", json::array()}}))
       << "a root that is a file lists nothing";
+  EXPECT_EQ(call("fm_search", {{"root", tree_ / "t" + std::string("\0/x", 3)}, {"query", ""}}),
+            json({{"complete", true}, {"entries", json::array()}}))
+      << "a root with a NUL names no folder, not the one before the NUL";
   EXPECT_EQ(call("fm_search", {{"root", tree_ / "t"}, {"query", "hit-x"}, {"limit", nullptr}}).at("entries")[0].at("path"),
             tree_ / "t/x/hit-x");
 }
