@@ -1,5 +1,6 @@
 #include "file_manager/file_entry.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -4,8 +4,6 @@
 // times, whether it can be written).
 #pragma once
 
-#include <fcntl.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,5 +1,6 @@
 #include "file_manager/properties.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <string>
