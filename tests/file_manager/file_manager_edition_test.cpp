@@ -297,15 +297,18 @@ TEST_F(FileManagerEditionTest, RenameRefusesBadAndTakenNames) {
 TEST_F(FileManagerEditionTest, OpenHandsXdgOpenOneAbsolutePath) {
   ProgramDirectory programs{ProgramDirectory::Search::only};
   programs.add_stand_in("xdg-open");
+  const std::string report = tree_.file("report (final).pdf");
+  const std::pair<std::string, std::string> cases[] = {
+      {"-x", tree_ / "-x"}, {"https://a", tree_ / "https://a"}, {report, report}};
   const auto saved = fs::current_path();
   fs::current_path(tree_.root());
-  for (const char* path : {"-x", "https://a"}) EXPECT_EQ(call("fm_open", {{"path", path}}), nullptr) << path;
+  for (const auto& [path, argument] : cases) {
+    programs.clear_log();
+    EXPECT_EQ(call("fm_open", {{"path", path}}), nullptr) << path;
+    // Each opener runs detached, on its own time.
+    EXPECT_EQ(programs.runs_once(1), (std::vector<Argv>{{"xdg-open", argument}})) << path;
+  }
   fs::current_path(saved);
-  const std::string report = tree_.file("report (final).pdf");
-  EXPECT_EQ(call("fm_open", {{"path", report}}), nullptr);
-  EXPECT_EQ(programs.runs_once(3), (std::vector<Argv>{{"xdg-open", tree_ / "-x"},
-                                                      {"xdg-open", tree_ / "https://a"},
-                                                      {"xdg-open", report}}));
   programs.remove("xdg-open");
   EXPECT_EQ(call("fm_open", {{"path", report}}), failure("program not found"));
 }
