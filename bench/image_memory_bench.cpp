@@ -58,7 +58,8 @@ class Caller {
     std::promise<kovel::shell::Answer> answered;
     auto answer = answered.get_future();
     kovel::shell::Reply reply([&](kovel::shell::Answer given) { answered.set_value(std::move(given)); });
-    shell_.dispatcher().dispatch({command, std::move(arguments), std::move(reply), "main", "main", std::nullopt}, shell_.app());
+    shell_.dispatcher().dispatch({command, std::move(arguments), std::move(reply), "main", "main", std::nullopt},
+                                 shell_.app());
     return answer.get();
   }
 

@@ -25,7 +25,8 @@ void invoke_noop(benchmark::State& state) {
   std::size_t answered = 0;
   const nlohmann::json arguments = nlohmann::json::object();
   for (auto _ : state) {
-    shell::Call call{"tts_available", arguments, shell::Reply([&](shell::Answer) { ++answered; }), "main", "main", std::nullopt};
+    shell::Reply reply([&](shell::Answer) { ++answered; });
+    shell::Call call{"tts_available", arguments, std::move(reply), "main", "main", std::nullopt};
     shell.invoke(std::move(call), origin);
   }
   if (answered != static_cast<std::size_t>(state.iterations())) state.SkipWithError("a call went unanswered");

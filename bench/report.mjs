@@ -21,6 +21,20 @@ for (const [name, result] of medians) {
   if (baseline) line(name, result.ns, `${name}_baseline`, baseline.ns);
 }
 
+// A snapshot's latency percentiles beside those of plain reads of its files.
+const snapshot = medians.get('sysmon_snapshot');
+const plainReads = medians.get('sysmon_snapshot_baseline');
+if (snapshot && plainReads) {
+  for (const p of ['p50_us', 'p99_us'])
+    line(`sysmon_snapshot ${p}`, snapshot.counters[p], `plain reads ${p}`, plainReads.counters[p], 'us');
+}
+
+// Processor time of one GPU sampler round, measured by hand per round.
+const round = medians.get('sysmon_gpu_round_cpu/manual_time');
+const walk = medians.get('sysmon_gpu_round_cpu_baseline/manual_time');
+if (round && walk)
+  line('GPU sampler round, processor time', round.ns / 1e3, 'bare walk of /proc/*/fd', walk.ns / 1e3, 'us');
+
 const parse = medians.get('url_parse_corpus');
 if (parse) {
   const node = JSON.parse(readFileSync(join(dir, 'url_node.json'), 'utf8'));
@@ -54,6 +68,43 @@ if (existsSync(storeDownload)) {
   line('peak memory of the web process during it (PSS)', bridge.peak_mib.web, 'before it', bridge.before_mib.web, 'MiB');
 }
 
+// The terminal in process: its events beside raw reads, a typed byte's echo
+// beside a raw one and beside a no-op command, a spawn beside a raw one.
+const texts = ['plain text', 'text with colour escapes', 'Persian and CJK text'];
+texts.forEach((text, kind) => {
+  const events = medians.get(`BM_PtyData/${kind}/real_time`);
+  const raw = medians.get(`BM_RawRead/${kind}/real_time`);
+  if (events && raw) line(`64 MiB of ${text} through pty-data`, events.counters.bytes_per_second / 1e6,
+    'raw 16 KiB reads of the terminal', raw.counters.bytes_per_second / 1e6, 'MB/s');
+});
+const echo = medians.get('BM_PtyEcho/real_time');
+if (echo) {
+  for (const figure of ['p50_us', 'p99_us']) {
+    line(`echo of a typed byte through pty_write and pty-data, ${figure}`, echo.counters[figure],
+      'raw write, poll and read', medians.get('BM_RawEcho/real_time').counters[figure], 'µs');
+    line(`echo of a typed byte through pty_write and pty-data, ${figure}`, echo.counters[figure],
+      'no-op command round trip', medians.get('BM_NoopCommand/real_time').counters[figure], 'µs');
+  }
+}
+const spawn = medians.get('BM_PtySpawnToFirstByte/real_time');
+if (spawn) line('spawn to the first pty-data', spawn.ns / 1e3, 'raw open and start to the first byte',
+  medians.get('BM_RawSpawnToFirstByte/real_time').ns / 1e3, 'µs');
+
+const yes = medians.get('BM_YesIntoASlowPage/iterations:1/real_time');
+if (yes) line(`peak resident memory while yes prints into a page slow to take its events (${yes.counters.events} events)`,
+  yes.counters.peak_kib, 'before', yes.counters.before_kib, 'KiB');
+
+const terminalPage = join(dir, 'terminal_page.json');
+if (existsSync(terminalPage)) {
+  const { terminal_output: output, terminal_memory: memory } = JSON.parse(readFileSync(terminalPage, 'utf8'));
+  line('64 MiB of terminal output into a page', output.page.mb_per_s, 'raw 16 KiB reads of the terminal',
+    output.raw.mb_per_s, 'MB/s');
+  line('peak memory of the UI process under yes into a slow page (PSS)', memory.slow_yes.peak_mib.ui,
+    'with a shell that prints nothing', memory.idle.peak_mib.ui, 'MiB');
+  line('peak memory of the web process under yes into a slow page (PSS)', memory.slow_yes.peak_mib.web,
+    'with a shell that prints nothing', memory.idle.peak_mib.web, 'MiB');
+}
+
 const imageMemory = join(dir, 'image_memory.json');
 if (existsSync(imageMemory)) {
   const { images, before, rounds } = JSON.parse(readFileSync(imageMemory, 'utf8'));
@@ -61,6 +112,22 @@ if (existsSync(imageMemory)) {
     line(`heap in use after creating and releasing ${images} images, round ${index + 1}`, round.after.heap_mib,
       'heap in use before', before.heap_mib, 'MiB');
   });
+}
+
+// Wall-clock throughput: the baseline's reading happens in a child process.
+const wallPerSecond = (name) => medians.get(name).counters.bytes / medians.get(name).ns * 1e3;
+if (medians.has('security_scan_1GiB')) {
+  line('security scan of about 1 GiB, warm cache', wallPerSecond('security_scan_1GiB'),
+    'cat of the same files to /dev/null', wallPerSecond('security_scan_1GiB_baseline'), 'MB/s');
+}
+const securityMemory = join(dir, 'security_memory.json');
+if (existsSync(securityMemory)) {
+  const figures = JSON.parse(readFileSync(securityMemory, 'utf8'));
+  for (const [operation, what] of [['scan', 'tree scan'], ['download_check', 'download check'],
+    ['quarantine', 'quarantine']]) {
+    const { before_mib: before, peak_mib: peak } = figures[operation];
+    line(`peak resident memory of a ${what} of a 2 GiB sparse file`, peak, 'before it', before, 'MiB');
+  }
 }
 
 // The whole-program figures, from the driver that runs the shell of a test

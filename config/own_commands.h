@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+#include "config/start_address.h"
+
 namespace kovel::config {
 
 enum class Family {
@@ -28,8 +30,11 @@ struct OwnCommand {
   Runs runs;
 };
 
-// The security suite is handled but granted to no window in any edition built here.
-constexpr bool is_granted(const OwnCommand& command) { return command.family != Family::security_suite; }
+// The one rule of which commands the manifest defines and the capability
+// grants: the security suite only in its own edition.
+inline bool is_granted(const OwnCommand& command) {
+  return command.family != Family::security_suite || edition_has(Panel::security_suite);
+}
 constexpr bool is_handled(const OwnCommand& command) { return command.runs != Runs::unhandled; }
 
 inline constexpr auto own_commands = [] {
@@ -60,7 +65,7 @@ inline constexpr auto own_commands = [] {
       OwnCommand{"kovel_bodrin_cancel", app_store, main_thread},
       OwnCommand{"kovel_bodrin_install", app_store, async},
       OwnCommand{"kovel_bodrin_installed", app_store, async},
-      OwnCommand{"kovel_bodrin_launch", app_store, main_thread},
+      OwnCommand{"kovel_bodrin_launch", app_store, async},
       OwnCommand{"kovel_rd_start", remote_desktop, async},
       OwnCommand{"kovel_rd_set_password", remote_desktop, async},
       OwnCommand{"kovel_rd_new_password", remote_desktop, async},

@@ -70,9 +70,12 @@
     return name === "" ? key + ".exe" : name;
   }
 
-  // Built from runs of bytes, then encoded at once: runs encoded one by one
-  // would put padding inside the block, where the shell stops reading.
+  // The engine's own encoder where it has one (the same text, without a
+  // string of the bytes in between); else built from runs of bytes, then
+  // encoded at once: runs encoded one by one would put padding inside the
+  // block, where the shell stops reading.
   function base64(block) {
+    if (typeof block.toBase64 === "function") return block.toBase64();
     let binary = "";
     for (let i = 0; i < block.length; i += ENCODE_RUN) {
       binary += String.fromCharCode.apply(null, block.subarray(i, i + ENCODE_RUN));

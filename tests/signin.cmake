@@ -53,9 +53,11 @@ target_compile_definitions(signin_e2e_test PRIVATE
   KOVEL_SIGNIN_WORKER="$<TARGET_FILE:kovel-test-signin-worker>")
 
 # The sign-in in the real shell: windows on a private desktop, whose session
-# also brings the keyring.
+# also brings the keyring; with it, which pages the own-page check and the
+# download slots take calls from.
 kovel_add_e2e_test(signin_shell_e2e_test
   SOURCES ${e2e_dir}/session_main.cpp ${e2e_dir}/signin_endpoints.cpp ${e2e_dir}/signin_shell_e2e_test.cpp
+          ${e2e_dir}/own_page_e2e_test.cpp
   LIBS kovel_shared_signin kovel_signin_test_support kovel_e2e_support PkgConfig::HTTPLIB OpenSSL::SSL)
 add_dependencies(signin_shell_e2e_test kovel-test-lock-holder)
 target_compile_definitions(signin_shell_e2e_test PRIVATE KOVEL_LOCK_HOLDER="$<TARGET_FILE:kovel-test-lock-holder>")

@@ -8,7 +8,7 @@ namespace kovel::signin {
 
 Outcome<bool, SigninError> sign_out_everywhere(const SigninContext& context) {
   auto lock = acquire_device_lock(context.directory, context.lock_timeout);
-  if (!lock) return SigninError::busy();
+  if (!lock) return SigninError::busy(lock.error().text);
 
   const auto record = read_shared_record(context.vault);
   if (!record) return SigninError::no_vault();

@@ -28,9 +28,9 @@ SigninContext make_signin_context(std::filesystem::path directory);
 struct SigninError {
   enum class Kind { Busy, Refused, NoVault, Message };
   Kind kind;
-  std::string message;  // a Message's own text
+  std::string message;  // a Message's own text; for Busy, why the lock's folder failed, if it did
 
-  static SigninError busy() { return {Kind::Busy, {}}; }
+  static SigninError busy(std::string why = {}) { return {Kind::Busy, std::move(why)}; }
   static SigninError refused() { return {Kind::Refused, {}}; }
   static SigninError no_vault() { return {Kind::NoVault, {}}; }
   static SigninError with_message(std::string text) { return {Kind::Message, std::move(text)}; }

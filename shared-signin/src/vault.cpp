@@ -2,7 +2,9 @@
 
 #include <libsecret/secret.h>
 
-#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "config/build_settings.h"
 
@@ -31,9 +33,60 @@ Error take_error(GError* failure) {
   return taken;
 }
 
-struct SecretFree {
-  void operator()(gchar* secret) const { secret_password_free(secret); }
+// Every item under the entry's two attributes, whatever its schema, unlocked
+// and with its secret loaded.
+class MatchingItems {
+ public:
+  explicit MatchingItems(GList* items) : items_(items) {}
+  ~MatchingItems() { g_list_free_full(items_, g_object_unref); }
+  MatchingItems(MatchingItems&& other) noexcept : items_(std::exchange(other.items_, nullptr)) {}
+  MatchingItems(const MatchingItems&) = delete;
+  MatchingItems& operator=(const MatchingItems&) = delete;
+  MatchingItems& operator=(MatchingItems&&) = delete;
+
+  std::vector<SecretItem*> list() const {
+    std::vector<SecretItem*> items;
+    for (GList* at = items_; at; at = at->next) items.push_back(SECRET_ITEM(at->data));
+    return items;
+  }
+
+ private:
+  GList* items_;
 };
+
+Result<MatchingItems> matching_items(const VaultEntry& entry) {
+  GError* failure = nullptr;
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &failure);
+  if (!service) return take_error(failure);
+  GHashTable* attributes = secret_attributes_build(record_schema(), "service", entry.service.c_str(), "account",
+                                                   entry.account.c_str(), nullptr);
+  const auto flags =
+      static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
+  GList* items = secret_service_search_sync(service, record_schema(), attributes, flags, nullptr, &failure);
+  g_hash_table_unref(attributes);
+  g_object_unref(service);
+  if (failure) {
+    g_list_free_full(items, g_object_unref);
+    return take_error(failure);
+  }
+  return MatchingItems(items);
+}
+
+std::optional<std::string> secret_text(SecretItem* item) {
+  SecretValue* value = secret_item_get_secret(item);
+  if (!value) return std::nullopt;
+  const gchar* text = secret_value_get_text(value);
+  std::optional<std::string> answer = text ? std::optional<std::string>(text) : std::nullopt;
+  secret_value_unref(value);
+  return answer;
+}
+
+bool is_of_record_schema(SecretItem* item) {
+  gchar* name = secret_item_get_schema_name(item);
+  const bool ours = name && std::string_view(name) == record_schema()->name;
+  g_free(name);
+  return ours;
+}
 
 }  // namespace
 
@@ -49,12 +102,15 @@ VaultEntry vault_entry() {
 }
 
 Result<std::optional<SharedRecord>> read_shared_record(const VaultEntry& entry) {
-  GError* failure = nullptr;
-  const std::unique_ptr<gchar, SecretFree> secret(secret_password_lookup_sync(
-      record_schema(), nullptr, &failure, "service", entry.service.c_str(), "account", entry.account.c_str(), nullptr));
-  if (failure) return take_error(failure);
-  if (!secret) return std::optional<SharedRecord>();
-  return decode_shared_record(secret.get());
+  auto items = matching_items(entry);
+  if (!items) return error(items.error());
+  std::optional<SharedRecord> newest;
+  for (SecretItem* item : items->list()) {
+    const std::optional<std::string> text = secret_text(item);
+    auto record = text ? decode_shared_record(*text) : std::nullopt;
+    if (record && (!newest || record->updated_at > newest->updated_at)) newest = std::move(record);
+  }
+  return newest;
 }
 
 Result<void> store_shared_record(const VaultEntry& entry, std::string_view text) {
@@ -64,6 +120,20 @@ Result<void> store_shared_record(const VaultEntry& entry, std::string_view text)
                              secret.c_str(), nullptr, &failure, "service", entry.service.c_str(), "account",
                              entry.account.c_str(), nullptr);
   if (failure) return take_error(failure);
+  // The store replaces only an item of its own schema: one that another
+  // tool made under the same coordinates would stay beside it, and a read
+  // could then return its stale token.
+  auto items = matching_items(entry);
+  if (!items) return error(items.error());
+  bool kept = false;
+  for (SecretItem* item : items->list()) {
+    const bool ours = !kept && secret_text(item) == secret && is_of_record_schema(item);
+    if (ours) {
+      kept = true;
+      continue;
+    }
+    if (!secret_item_delete_sync(item, nullptr, &failure)) return take_error(failure);
+  }
   return {};
 }
 

@@ -26,13 +26,15 @@ VaultEntry vault_entry();
 
 // The stored record; nothing when there is no entry or its text is no
 // valid record (the text is left as it is); the store's error text when it
-// cannot be read.
+// cannot be read. Of several entries (left by another tool), the newest
+// valid record.
 Result<std::optional<SharedRecord>> read_shared_record(const VaultEntry& entry);
 
-// Creates the entry or replaces its secret with `text`.
+// Creates the entry or replaces its secret with `text`, leaving it the only
+// entry under the two attributes. The caller holds the device lock.
 Result<void> store_shared_record(const VaultEntry& entry, std::string_view text);
 
-// Removes the entry; succeeds when there was none.
+// Removes every entry under the two attributes; succeeds when there was none.
 Result<void> delete_shared_record(const VaultEntry& entry);
 
 }  // namespace kovel::signin

@@ -17,16 +17,20 @@ Result<json> installed(shell::CommandContext& context) {
   return entries;
 }
 
+// On the blocking pool: a path outside the remembered locations asks
+// PowerShell for the list again, which must hold up no thread of the shell.
 Result<json> launch(shell::CommandContext& context) {
-  const std::string path = context.args().text("path");
-  const Result<void> launched = launch_installed_program(path);
-  if (!launched) return error(launched.error());
-  return json(nullptr);
+  std::string path = context.args().text("path");
+  return context.runtime().run_blocking([path = std::move(path)]() -> Result<json> {
+    const Result<void> launched = launch_installed_program(path);
+    if (!launched) return error(launched.error());
+    return json(nullptr);
+  });
 }
 
 constexpr shell::CommandSpec commands[] = {
     {"kovel_bodrin_installed", shell::Runner::async, installed},
-    {"kovel_bodrin_launch", shell::Runner::main_thread, launch},
+    {"kovel_bodrin_launch", shell::Runner::async, launch},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "bodrin/installed_programs.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -52,11 +53,14 @@ json entries_in_output(std::string_view output) {
 }  // namespace
 
 json installed_programs_task() {
-  const auto finished = platform::run_and_wait({"powershell", "-NoProfile", "-NonInteractive", "-ExecutionPolicy",
-                                                "Bypass", "-Command", std::string(query_script)},
-                                               platform::Output::capture_both);
-  if (!finished) return json::array();
-  return entries_in_output(finished->output);
+  // A PowerShell that hangs must not hold the launch that asked, nor a
+  // thread of the pool, for good.
+  constexpr platform::CaptureLimits limits{std::chrono::seconds(20)};
+  const auto output = platform::run_hidden_capture(
+      {"powershell", "-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command", std::string(query_script)},
+      limits);
+  if (!output) return json::array();
+  return entries_in_output(*output);
 }
 
 json fill_location(json entry) {

@@ -38,7 +38,7 @@ class InstallerTurn {
 };
 
 Result<json> store_begin(shell::CommandContext& context) {
-  return downloads::begin_download<StoreSlot>(context, download_folder);
+  return downloads::begin_download<StoreSlot>(context, download_folder, app_store_page_check(context));
 }
 
 Result<json> store_chunk(shell::CommandContext& context) {
@@ -52,6 +52,8 @@ Result<json> store_cancel(shell::CommandContext& context) {
   auto held = slot->lock(downloads::state_poisoned);
   if (!held) return error(held.error());
   downloads::DownloadSlot& record = **held;
+  if (record.path && !downloads::owns(record, downloads::download_owner(context, false)))
+    return error(std::string(downloads::not_the_owner));
   if (const auto path = std::exchange(record.path, std::nullopt)) remove_quietly(*path);
   record.total = 0;
   record.received = 0;
@@ -67,15 +69,17 @@ Result<json> store_install(shell::CommandContext& context) {
   const InstallerTurn turn;
   if (!turn) return error("app store: another installer is running");
 
+  const downloads::DownloadOwner caller = downloads::download_owner(context, true);
   downloads::DownloadSlot taken;
   {
     auto held = slot->lock(downloads::state_poisoned);
     if (!held) return error(held.error());
     downloads::DownloadSlot& record = **held;
+    if (!record.path) return error(std::string(downloads::no_download_in_progress));
+    if (!downloads::owns(record, caller)) return error(std::string(downloads::not_the_owner));
     taken = record;
     record.path.reset();
   }
-  if (!taken.path) return error(std::string(downloads::no_download_in_progress));
   if (downloads::check_completeness(taken) != downloads::Completeness::complete) {
     remove_quietly(*taken.path);
     return error("incomplete download");

@@ -15,6 +15,21 @@ std::int32_t download_percent(std::uint64_t received, std::uint64_t total) {
 
 std::string path_text(const std::filesystem::path& path) { return utf8::replace_invalid(path.native()); }
 
+DownloadOwner download_owner(const shell::CommandContext& context, bool may_install) {
+  DownloadOwner owner;
+  owner.window_label = context.window_label();
+  owner.may_install = may_install;
+  if (const auto& page = context.calling_page()) owner.origin = page->local ? "local" : page->page.origin();
+  return owner;
+}
+
+bool may_begin(const DownloadSlot& record, const DownloadOwner& caller) {
+  if (!record.path || owns(record, caller)) return true;
+  return caller.may_install && !record.owner.may_install;
+}
+
+bool owns(const DownloadSlot& record, const DownloadOwner& caller) { return record.owner.same_page(caller); }
+
 Completeness check_completeness(const DownloadSlot& copy) {
   const std::optional<std::uint64_t> size = copy.path ? download_size(*copy.path) : std::nullopt;
   if (!size || *size == 0 || *size != copy.received) return Completeness::incomplete;

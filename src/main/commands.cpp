@@ -8,6 +8,7 @@
 #include "main/speech.h"
 #include "main/window_control.h"
 #include "remote/remote_desktop_commands.h"
+#include "security_suite/security_commands.h"
 #include "shell/builtin/application_commands.h"
 #include "shell/builtin/event_commands.h"
 #include "shell/builtin/path_commands.h"
@@ -18,6 +19,8 @@
 #include "shell/gtk/builtin/menu_commands.h"
 #include "shell/gtk/builtin/tray_commands.h"
 #include "signin/signin_commands.h"
+#include "system_monitor/system_monitor_commands.h"
+#include "terminal/terminal_commands.h"
 #include "update/update_commands.h"
 
 namespace kovel::app {
@@ -31,6 +34,8 @@ std::vector<std::span<const shell::CommandSpec>> program_commands() {
           shell::builtin::tray_builtin_commands(), signin::signin_commands(),
           update::update_commands(), bodrin::store_download_commands(),
           bodrin::installed_program_commands(), remote::remote_desktop_commands(),
+          system_monitor::system_monitor_commands(),
+          security_suite::security_suite_commands(), terminal::terminal_commands(),
           file_manager::file_manager_commands()};
 }
 

@@ -6,14 +6,18 @@
 #include <fmt/format.h>
 
 #include "config/local_origin.h"
+#include "config/start_address.h"
 #include "downloads/download_slot.h"
 #include "main/display_name.h"
 #include "main/installer_language.h"
 #include "main/offline_page.h"
 #include "main/page_globals.h"
 #include "main/page_ready.h"
+#include "security_suite/security_state.h"
 #include "signin/signout_watch.h"
 #include "signin/startup_handoff.h"
+#include "system_monitor/sysmon_state.h"
+#include "terminal/pty_table.h"
 #include "util/url.h"
 
 namespace kovel::app {
@@ -61,13 +65,19 @@ Result<void> setup_hook(shell::Shell& shell, const SetupCaptures& captures) {
   // The families' managed states are registered here, before any window exists.
   shell.states().manage(std::make_shared<shell::Guarded<downloads::UpdateSlot>>());
   shell.states().manage(std::make_shared<shell::Guarded<downloads::StoreSlot>>());
+  if (config::edition_has(config::Panel::system_monitor)) system_monitor::manage_system_monitor_states(shell.states());
+  if (config::edition_has(config::Panel::terminal)) shell.states().manage(terminal::make_pty_table(shell.access()));
+  if (config::edition_has(config::Panel::security_suite))
+    shell.states().manage(security_suite::create_security_state());
 
   // The start-up sign-in hand-off may give the main window another first page.
   const std::string main_window_address = signin::startup_handoff(captures.start_address);
 
   const std::string language = installer_language();
   shell::Backend& backend = shell.app().backend();
-  (void)backend.create_window(splash_window(captures, language));
+  // Without a splash the program goes on: the main window still shows.
+  if (auto splash = backend.create_window(splash_window(captures, language)); !splash)
+    fmt::print(stderr, "splash: not shown ({})\n", splash.error());
 
   auto page = main_window_page(main_window_address);
   if (!page) return error(page.error());

@@ -13,8 +13,12 @@
 #include <span>
 #include <thread>
 
+#include <fmt/format.h>
+
+#include "platform/pidfd.h"
 #include "platform/unique_fd.h"
 #include "util/os_error.h"
+#include "util/utf8.h"
 
 extern char** environ;
 
@@ -31,8 +35,10 @@ struct CaptureEnds {
 };
 
 // A detached child leaves our session, so that a signal to our process
-// group (a terminal's Ctrl+C, a test ending us) does not reach it.
-enum class Lifetime { waited_for, detached };
+// group (a terminal's Ctrl+C, a test ending us) does not reach it. A bounded
+// child gets a process group of its own, so that it can be ended with
+// everything it started, and reads nothing.
+enum class Lifetime { waited_for, detached, bounded };
 
 // What the child gets besides its argv: where its output goes, a clean
 // signal state (no inherited mask, SIGPIPE back to its default even when we
@@ -60,6 +66,8 @@ class SpawnSettings {
       note(posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0));
     if (output == Output::discard || output == Output::capture)
       note(posix_spawn_file_actions_addopen(&actions_, STDERR_FILENO, "/dev/null", O_WRONLY, 0));
+    if (lifetime == Lifetime::bounded)
+      note(posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0));
     note(posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1));
 
     sigset_t signals;
@@ -69,6 +77,10 @@ class SpawnSettings {
     note(posix_spawnattr_setsigdefault(&attributes_, &signals));
     short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
     if (lifetime == Lifetime::detached) flags |= POSIX_SPAWN_SETSID;
+    if (lifetime == Lifetime::bounded) {
+      flags |= POSIX_SPAWN_SETPGROUP;
+      note(posix_spawnattr_setpgroup(&attributes_, 0));
+    }
     note(posix_spawnattr_setflags(&attributes_, flags));
     return failure_;
   }
@@ -167,6 +179,45 @@ Result<void> open_pipe(UniqueFd& read_end, UniqueFd& write_end) {
   return {};
 }
 
+// Reads both pipes of a bounded child while watching its pidfd, until the
+// pipes have ended and the child has exited. False when the deadline passed
+// or the output grew past its cap first.
+bool read_within(std::span<CaptureStream> streams, int child, const CaptureLimits& limits) {
+  const auto deadline = std::chrono::steady_clock::now() + limits.deadline;
+  char buffer[64 * 1024];
+  std::size_t total = 0;
+  bool exited = false;
+  for (;;) {
+    std::vector<pollfd> watched;
+    std::vector<CaptureStream*> open;
+    for (CaptureStream& stream : streams) {
+      if (stream.fd < 0) continue;
+      watched.push_back({stream.fd, POLLIN, 0});
+      open.push_back(&stream);
+    }
+    if (watched.empty() && exited) return true;
+    if (!exited) watched.push_back({child, POLLIN, 0});
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    const int ready = poll(watched.data(), watched.size(), static_cast<int>(left.count()) + 1);
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0) continue;
+    for (std::size_t i = 0; i < open.size(); ++i) {
+      if (watched[i].revents == 0) continue;
+      const ssize_t count = read(open[i]->fd, buffer, sizeof buffer);
+      if (count > 0) {
+        total += static_cast<std::size_t>(count);
+        if (total > limits.max_output) return false;
+        open[i]->into->append(buffer, static_cast<std::size_t>(count));
+      } else if (count == 0 || errno != EINTR) {
+        open[i]->fd = -1;
+      }
+    }
+    if (!exited && watched.back().revents != 0) exited = true;
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> find_program(std::string_view name) {
@@ -214,6 +265,33 @@ Result<Finished> run_and_wait(const std::vector<std::string>& argv, Output outpu
   if (read_failure != 0) return os_failure(read_failure);
   finished.exit_code = *exit_code;
   return finished;
+}
+
+Result<std::string> run_hidden_capture(const std::vector<std::string>& argv, const CaptureLimits& limits) {
+  UniqueFd output_read, output_write, errors_read, errors_write;
+  if (auto opened = open_pipe(output_read, output_write); !opened) return error(opened.error());
+  if (auto opened = open_pipe(errors_read, errors_write); !opened) return error(opened.error());
+  const Result<pid_t> pid =
+      spawn(argv, Output::capture_both, {output_write.get(), errors_write.get()}, Lifetime::bounded);
+  output_write.reset();
+  errors_write.reset();
+  if (!pid) return error(pid.error());
+
+  const UniqueFd child(open_pidfd(*pid));
+  const int watch_failure = child ? 0 : errno;
+  std::string output, errors;
+  CaptureStream streams[] = {{output_read.get(), &output}, {errors_read.get(), &errors}};
+  const bool finished = child && read_within(streams, child.get(), limits);
+  // Whatever it left running in its group (a hung child, a helper holding
+  // the pipes) ends with it.
+  kill(-*pid, SIGKILL);
+  output_read.reset();
+  errors_read.reset();
+  if (const Result<int> waited = wait_for(*pid); !waited) return error(waited.error());
+  if (watch_failure != 0) return os_failure(watch_failure);
+  if (!finished) return error(fmt::format("{} did not finish within {} ms and {} bytes of output", argv[0],
+                                          limits.deadline.count(), limits.max_output));
+  return utf8::replace_invalid(output);
 }
 
 Result<void> start_detached(const std::vector<std::string>& argv, Output output) {

@@ -3,6 +3,8 @@
 // 0-2 stays closed in the child.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +43,18 @@ Result<Finished> run_and_wait(const std::vector<std::string>& argv, Output outpu
 // is reaped when it ends, so it never lingers as a zombie. The same
 // failure texts.
 Result<void> start_detached(const std::vector<std::string>& argv, Output output);
+
+struct CaptureLimits {
+  std::chrono::milliseconds deadline{10'000};
+  std::size_t max_output = 8 * 1024 * 1024;  // bytes of standard output and standard error together
+};
+
+// Runs argv[0] with standard input from /dev/null in a process group of its
+// own and answers its standard output as text, ill-formed UTF-8 replaced by
+// U+FFFD; standard error is read beside it and dropped, the exit code is not
+// looked at. Past the deadline or the output cap the whole group is ended
+// with SIGKILL and reaped, and the run fails. The same start failure texts.
+Result<std::string> run_hidden_capture(const std::vector<std::string>& argv, const CaptureLimits& limits = {});
 
 // The full path of this program's own executable.
 Result<std::string> own_executable_path();

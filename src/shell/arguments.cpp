@@ -50,10 +50,10 @@ const nlohmann::json& Arguments::required(std::string_view key) const {
   return *value;
 }
 
-std::string Arguments::text(std::string_view key) const {
+const std::string& Arguments::text(std::string_view key) const {
   const nlohmann::json& value = required(key);
   if (!value.is_string()) fail(key, fmt::format("expected a string, found {}", kind_of(value)));
-  return value.get<std::string>();
+  return value.get_ref<const std::string&>();
 }
 
 std::optional<std::string> Arguments::optional_text(std::string_view key) const {

@@ -17,7 +17,8 @@ class Arguments {
  public:
   Arguments(std::string_view command, const Payload& payload) : command_(command), payload_(payload) {}
 
-  std::string text(std::string_view key) const;
+  // The call's own text, valid while the call is: a download chunk is not copied.
+  const std::string& text(std::string_view key) const;
   std::optional<std::string> optional_text(std::string_view key) const;
   std::vector<std::string> text_list(std::string_view key) const;
   bool boolean(std::string_view key) const;

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/access_table.h"
 #include "shell/task.h"
 #include "util/result.h"
 
@@ -59,6 +60,10 @@ enum class WindowOp {
 };
 
 enum class WindowEvent { focus_gained, focus_lost };
+
+// Whether an event may reach a window's page, judged on the page it has
+// committed.
+using PageFilter = std::function<bool(std::string_view window_label, const config::CallOrigin& page)>;
 
 struct LogicalPosition {
   double x;
@@ -124,8 +129,10 @@ class Backend {
   // Shows a page made of text, as the offline page is.
   virtual Result<void> show_html(std::string_view label, std::string_view html) = 0;
   virtual Result<void> evaluate_script(std::string_view label, std::string_view script) = 0;
-  // Requests made after it act only once the data is gone.
-  virtual Result<void> clear_browsing_data(std::string_view label) = 0;
+  // Requests made after it act only once the data is gone; `done` then
+  // hears, on the main thread, whether the clearing failed.
+  using ClearDone = std::function<void(Result<void>)>;
+  virtual Result<void> clear_browsing_data(std::string_view label, ClearDone done) = 0;
 
   // The address the window's webview shows now.
   virtual Result<std::string> current_address(std::string_view label) const = 0;
@@ -152,6 +159,13 @@ class Backend {
   // Delivers the event to the listeners of that name in every page of every
   // window; the payload keeps the key order it was built with.
   virtual Result<void> emit_to_all_pages(std::string_view event, const nlohmann::ordered_json& payload) = 0;
+  // The same, to the pages that `admits` lets through, judged on the main
+  // thread when the event gets there. `delivered` runs once on the main
+  // thread when every such page has run the event (at once when none was let
+  // through), so that a sender can wait for slow pages; it never runs when
+  // this fails.
+  virtual Result<void> emit_to_admitted_pages(std::string_view event, const nlohmann::ordered_json& payload,
+                                              PageFilter admits, Task delivered) = 0;
   // The same, to the pages of that one window; fails when there is no such window.
   virtual Result<void> emit_to_window(std::string_view label, std::string_view event,
                                       const nlohmann::json& payload) = 0;

@@ -25,6 +25,7 @@ class Shell {
   Dispatcher& dispatcher() { return dispatcher_; }
   AsyncRuntime& runtime() { return runtime_; }
   const AppHandle& app() const { return app_; }
+  const config::AccessTable& access() const { return access_; }
 
   // Answers every call exactly once: refused by the access table, taken by
   // a command, or "Command {} not found".

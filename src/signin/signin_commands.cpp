@@ -8,6 +8,7 @@
 #include "shared-signin/src/signout_marker.h"
 #include "shared-signin/src/vault.h"
 #include "shell/own_page.h"
+#include "signin/cookie_clearing.h"
 #include "signin/last_seen_signout.h"
 #include "signin/signin_log.h"
 #include "signin/signin_switch.h"
@@ -75,8 +76,8 @@ Result<json> signin_forget_here(shell::CommandContext& context) {
   // sign-out just made to this command.
   last_seen_signout.exchange(read_signed_out_at(shared_signin_dir()));
   log_signin("forget: this app clears its cookies now");
-  (void)backend.clear_browsing_data(label);
-  if (const auto start = url::parse(config::start_url)) (void)backend.navigate(label, start->href());
+  const auto start = url::parse(config::start_url);
+  (void)clear_and_show(backend, label, start ? std::optional<std::string>(start->href()) : std::nullopt);
   return json(*forgotten);
 }
 

@@ -4,8 +4,14 @@
 
 #include <string_view>
 
+#include "shared-signin/src/signin_context.h"
+
 namespace kovel::signin {
 
 void log_signin(std::string_view message);
+
+// "<operation>: <word>", and for a lock whose folder failed, why (its path
+// and the check it failed; never what it holds).
+void log_signin_failure(std::string_view operation, const SigninError& failure);
 
 }  // namespace kovel::signin

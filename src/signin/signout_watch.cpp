@@ -6,6 +6,7 @@
 
 #include "shared-signin/src/signin_dir.h"
 #include "shared-signin/src/signout_marker.h"
+#include "signin/cookie_clearing.h"
 #include "signin/last_seen_signout.h"
 #include "signin/signin_log.h"
 #include "signin/signin_switch.h"
@@ -30,12 +31,12 @@ bool main_window_answers(const shell::Backend& backend) {
 }  // namespace
 
 bool check_signed_out_elsewhere(shell::Backend& backend, std::string_view start_address) {
-  if (!take_newer_marker(read_signed_out_at(shared_signin_dir()))) return main_window_answers(backend);
+  const bool newer = take_newer_marker(read_signed_out_at(shared_signin_dir()));
+  if (!newer && !take_owed_clearing()) return main_window_answers(backend);
   log_signin("signed out elsewhere: clearing this app's cookies and showing the sign-in wall");
-  (void)backend.clear_browsing_data(main_window_label);
   const auto start = url::parse(start_address);
-  if (!start) return main_window_answers(backend);
-  return backend.navigate(main_window_label, start->href()).ok();
+  const auto shown = start ? std::optional<std::string>(start->href()) : std::nullopt;
+  return clear_and_show(backend, main_window_label, shown) && main_window_answers(backend);
 }
 
 void signout_watcher(shell::AppHandle app, std::string start_address) {

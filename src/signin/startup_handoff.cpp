@@ -19,7 +19,9 @@ using HandOff = Outcome<std::string, StartOutcome>;
 // A rejected token ends the stored record; any other failure keeps it.
 StartOutcome refused_or_offline(const SigninContext& context, NetErrorKind kind) {
   if (kind != NetErrorKind::Rejected) return StartOutcome::Offline;
-  (void)delete_shared_record(context.vault);
+  // Kept, the rejected token would be tried again at every start.
+  if (auto deleted = delete_shared_record(context.vault); !deleted)
+    log_signin(fmt::format("start: the rejected record stays stored ({})", deleted.error()));
   return StartOutcome::Refused;
 }
 
@@ -40,7 +42,11 @@ HandOff hand_off_under_lock(const SigninContext& context, std::string_view start
 
 HandOff hand_off(const SigninContext& context, std::string_view start_address) {
   auto lock = acquire_device_lock(context.directory, context.lock_timeout);
-  if (!lock) return StartOutcome::Busy;
+  if (!lock) {
+    if (!lock.error().text.empty()) 
+      log_signin(fmt::format("start: the shared sign-in folder failed: {}", lock.error().text));
+    return StartOutcome::Busy;
+  }
   return hand_off_under_lock(context, start_address);
 }
 

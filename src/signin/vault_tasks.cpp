@@ -42,7 +42,7 @@ TaskOutcome logged(std::string_view operation, TaskOutcome outcome) {
   if (outcome)
     log_signin(fmt::format("{}: shared record written", operation));
   else
-    log_signin(fmt::format("{}: {}", operation, outcome.error().word()));
+    log_signin_failure(operation, outcome.error());
   return outcome;
 }
 
@@ -53,7 +53,7 @@ TaskOutcome vault_mint_task(std::filesystem::path directory, std::string_view ac
   return logged("mint", [&]() -> TaskOutcome {
     if (trim_white_space(access_token).empty()) return SigninError::with_message("bad-token");
     const auto lock = acquire_device_lock(context.directory, context.lock_timeout);
-    if (!lock) return SigninError::busy();
+    if (!lock) return SigninError::busy(lock.error().text);
     const auto ticket = request_ticket(context.http, access_token);
     if (!ticket) return request_failure(ticket.error());
     return store_client_session(context, *ticket);
@@ -65,7 +65,7 @@ TaskOutcome vault_adopt_task(std::filesystem::path directory, std::string_view t
   return logged("adopt", [&]() -> TaskOutcome {
     if (trim_white_space(ticket).empty()) return SigninError::with_message("bad-ticket");
     const auto lock = acquire_device_lock(context.directory, context.lock_timeout);
-    if (!lock) return SigninError::busy();
+    if (!lock) return SigninError::busy(lock.error().text);
     return store_client_session(context, ticket);
   }());
 }
@@ -74,7 +74,7 @@ TaskOutcome vault_forget_task(std::filesystem::path directory) {
   const SigninContext context = make_signin_context(std::move(directory));
   TaskOutcome outcome = sign_out_everywhere(context);
   if (!outcome)
-    log_signin(fmt::format("forget: {}", outcome.error().word()));
+    log_signin_failure("forget", outcome.error());
   else
     log_signin(*outcome ? "forget: record removed" : "forget: no record");
   return outcome;

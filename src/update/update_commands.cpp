@@ -16,7 +16,7 @@ using nlohmann::json;
 constexpr std::string_view download_folder = "kovel-update";
 
 Result<json> update_begin(shell::CommandContext& context) {
-  return downloads::begin_download<UpdateSlot>(context, download_folder);
+  return downloads::begin_download<UpdateSlot>(context, download_folder, shell::own_page_check(context));
 }
 
 Result<json> update_chunk(shell::CommandContext& context) {
@@ -47,6 +47,8 @@ Result<json> update_install(shell::CommandContext& context) {
     copy = **held;
   }
   if (!copy.path) return error(std::string(downloads::no_download_in_progress));
+  if (!downloads::owns(copy, downloads::download_owner(context, true)))
+    return error(std::string(downloads::not_the_owner));
   switch (downloads::check_completeness(copy)) {
     case downloads::Completeness::incomplete:
       return error("incomplete download");

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "util/base64_blocks.h"
+
 namespace kovel::base64 {
 namespace {
 
@@ -72,12 +74,20 @@ std::optional<std::vector<std::uint8_t>> decode(std::string_view text) {
 std::optional<std::vector<std::uint8_t>> decode_chunk(std::string_view text) {
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
-  std::vector<std::uint8_t> out(size / 4 * 3 + 3);
+  std::vector<std::uint8_t> out(size / 4 * 3 + 3 + detail::block_overrun);
   std::uint8_t* to = out.data();
   std::uint32_t bits = 0;
   int pending = 0;  // bits waiting in `bits`, always fewer than 8 between symbols
   std::size_t i = 0;
   while (i < size) {
+    // Whole blocks of plain symbols while nothing is pending: all of a
+    // download's chunk but its end.
+    if (pending == 0) {
+      const std::size_t taken = detail::decode_blocks(in + i, size - i, to);
+      i += taken;
+      to += taken / 4 * 3;
+      if (i == size) break;
+    }
     // Four plain symbols at a time while nothing is pending: the common case.
     if (pending == 0 && i + 4 <= size) {
       const int a = decode_table[in[i]], b = decode_table[in[i + 1]], c = decode_table[in[i + 2]],

@@ -30,10 +30,13 @@ class ShellScenarioFixture : public ::testing::Test {
   static constexpr int screen_height = 1080;
 
   void SetUp() override {
-    auto started = PlatformServer::start(KOVEL_E2E_PAGES);
+    auto started = PlatformServer::start(KOVEL_E2E_PAGES, routes());
     ASSERT_TRUE(started) << started.error();
     server_ = std::move(*started);
   }
+
+  // Routes of a scenario's own, beside the pages.
+  virtual PlatformServer::Routes routes() { return {}; }
 
   void TearDown() override {
     if (HasFailure()) keep_screenshot();
@@ -41,10 +44,11 @@ class ShellScenarioFixture : public ::testing::Test {
   }
 
   // Starts the shell in English on a page (with its query) of the platform's web host.
-  void launch(std::string_view page) {
+  void launch(std::string_view page, const EnvironmentChanges& more = {}) {
     EnvironmentChanges environment{
         {"LANG", "en_US.UTF-8"}, {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}};
     for (const auto& [name, value] : server_->shell_environment()) environment[name] = value;
+    for (const auto& [name, value] : more) environment[name] = value;
     auto started =
         ShellProcess::start(KOVEL_SHELL_BINARY, {fmt::format("https://web.kovel.test/{}", page)}, environment);
     ASSERT_TRUE(started) << started.error();

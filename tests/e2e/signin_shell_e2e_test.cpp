@@ -2,6 +2,8 @@
 // loopback platform: the start-up hand-off opening the main window signed
 // in, giving up while another program holds the lock, and a sign-out made
 // by another program reaching this one's main window.
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -208,6 +210,37 @@ TEST_F(SigninShell, ASignOutByAnotherProgramShowsTheSignInWallWithinTwoSeconds) 
   ASSERT_TRUE(reported);
   EXPECT_EQ(*reported, "") << "the cookie survived";
   EXPECT_EQ(site.wait_for_visit(visits, true, 0ms), std::nullopt) << "reloaded signed in";
+}
+
+TEST_F(SigninShell, ARecordAnotherToolStoredIsRenewedInPlaceAndTheSignOutSendsTheNewToken) {
+  const std::string planted =
+      R"({"v":1,"user_id":"user-1","refresh_token":"refresh-token-stored-0001","updated_at":5})";
+  const auto stored = signin_test::run_to_end(
+      {"sh", "-c", "printf %s \"$0\" | secret-tool store --label=other service \"$1\" account shared", planted,
+       entry.service},
+      {});
+  ASSERT_TRUE(stored && stored->exit_code == 0);
+  launch();
+  ASSERT_TRUE(server->wait_for_result("signed-in", 20s));
+
+  const auto listed = signin_test::run_to_end(
+      {"secret-tool", "search", "--all", "--unlock", "service", entry.service, "account", "shared"}, {});
+  ASSERT_TRUE(listed);
+  const std::string items = listed->out + listed->err;
+  EXPECT_EQ(std::count(items.begin(), items.end(), '['), 1) << items;
+  EXPECT_NE(items.find("refresh-token-refreshed-0001"), std::string::npos) << items;
+  const auto looked_up =
+      signin_test::run_to_end({"secret-tool", "lookup", "service", entry.service, "account", "shared"}, {});
+  ASSERT_TRUE(looked_up);
+  EXPECT_NE(looked_up->out.find("refresh-token-refreshed-0001"), std::string::npos);
+
+  const auto signed_out = signin_test::run_to_end({KOVEL_SHELL_BINARY, "--kovel-signout"}, environment());
+  ASSERT_TRUE(signed_out) << signed_out.error();
+  std::vector<std::string> logout_bodies;
+  for (const SigninRequest& request : site.endpoints.requests())
+    if (request.path == logout_path) logout_bodies.push_back(request.body);
+  ASSERT_EQ(logout_bodies.size(), 1u);
+  EXPECT_NE(logout_bodies[0].find("refresh-token-refreshed-0001"), std::string::npos) << logout_bodies[0];
 }
 
 }  // namespace

@@ -196,5 +196,34 @@ TEST_F(SigninCommands, ForgetHereTakesItsOwnSignOutOverSoThatTheWatcherLeavesIt)
   EXPECT_EQ(page.calls.backend().requests().size(), requests.size() + 2);
 }
 
+TEST_F(SigninCommands, ForgetHereWhoseClearingFailsSaysSoAndTheWatcherClearsAgain) {
+  page.calls.backend().fail_clears("the disk is full");
+  const std::size_t before = page.calls.backend().requests().size();
+  EXPECT_EQ(page.call("kovel_signin_forget_here"), json(false));
+  EXPECT_EQ(page.logged,
+            "[kovel-signin] forget: no record\n"
+            "[kovel-signin] forget: this app clears its cookies now\n"
+            "[kovel-signin] clearing this app's cookies failed (the disk is full); trying again at the next check\n");
+  Requests requests = page.calls.backend().requests();
+  EXPECT_EQ(Requests(requests.begin() + before, requests.end()), Requests{"main clear_browsing_data"})
+      << "the sign-in wall waits for the cookies to go";
+
+  page.calls.backend().fail_clears(std::nullopt);
+  EXPECT_TRUE(check_signed_out_elsewhere(page.calls.backend(), page.own_page));
+  requests = page.calls.backend().requests();
+  EXPECT_EQ(Requests(requests.end() - 2, requests.end()),
+            (Requests{"main clear_browsing_data", "main navigate " + url::parse(page.own_page)->href()}));
+  EXPECT_TRUE(check_signed_out_elsewhere(page.calls.backend(), page.own_page));
+  EXPECT_EQ(page.calls.backend().requests().size(), requests.size()) << "owed once, cleared once";
+}
+
+TEST_F(SigninCommands, AFolderThatFailsItsChecksIsBusyAndTheLogSaysWhichAndWhy) {
+  ASSERT_TRUE(std::filesystem::create_directory(page.directory));
+  std::filesystem::permissions(page.directory, std::filesystem::perms(0770));
+  EXPECT_EQ(page.call("kovel_signin_share", {{"ticket", "ticket-0123456789abcdef"}}), page.refusal("busy"));
+  EXPECT_EQ(page.logged, "[kovel-signin] adopt: busy (the shared sign-in folder failed: " + page.directory.string() +
+                             ": is writable by other users)\n");
+}
+
 }  // namespace
 }  // namespace kovel::signin

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <vector>
+
 #include "signin/child_process.h"
 #include "signin/keyring_environment.h"
 
@@ -20,14 +23,29 @@ std::optional<std::string> looked_up(const VaultEntry& entry) {
   return found->out;
 }
 
-void stored_by_secret_tool(const VaultEntry& entry, const std::string& text) {
+// `extra` names one more attribute, so that a second item is made beside
+// the first instead of replacing it.
+void stored_by_secret_tool(const VaultEntry& entry, const std::string& text, const std::string& extra = "") {
   // secret-tool reads the secret from its standard input, which run_to_end
   // closes at once: it stores the empty text. Go through a shell instead.
-  const auto stored =
-      run_to_end({"sh", "-c", "printf %s \"$0\" | secret-tool store --label=other service \"$1\" account \"$2\"", text,
-                  entry.service, entry.account},
-                 {});
+  const auto stored = run_to_end(
+      {"sh", "-c", "printf %s \"$0\" | secret-tool store --label=other service \"$1\" account \"$2\" ${3:+note \"$3\"}",
+       text, entry.service, entry.account, extra},
+      {});
   ASSERT_TRUE(stored && stored->exit_code == 0) << (stored ? stored->err : stored.error());
+}
+
+// The secrets of every item under the entry's coordinates, as
+// `secret-tool search --all` lists them.
+std::vector<std::string> all_secrets(const VaultEntry& entry) {
+  const auto found = run_to_end(
+      {"secret-tool", "search", "--all", "--unlock", "service", entry.service, "account", entry.account}, {});
+  std::vector<std::string> secrets;
+  if (!found) return secrets;
+  std::istringstream lines(found->out + found->err);
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("secret = ")) secrets.push_back(line.substr(9));
+  return secrets;
 }
 
 class Vault : public ::testing::Test {
@@ -80,6 +98,43 @@ TEST_F(Vault, ReadsWhatAnotherProgramStoredAndSeesNoRecordInBadText) {
   }
   ASSERT_TRUE(delete_shared_record(entry));
   EXPECT_EQ(looked_up(entry), std::nullopt);
+}
+
+TEST_F(Vault, StoringLeavesOneEntryWhateverMadeTheOthers) {
+  SharedRecord stale = record;
+  stale.refresh_token = "stale-token-0000";
+  stored_by_secret_tool(entry, serialize_shared_record(stale));
+  stored_by_secret_tool(entry, serialize_shared_record(stale), "second");
+  ASSERT_EQ(all_secrets(entry).size(), 2u);
+
+  SharedRecord renewed = record;
+  renewed.refresh_token = "renewed-token-11";
+  renewed.updated_at = record.updated_at + 1;
+  const std::string text = serialize_shared_record(renewed);
+  ASSERT_TRUE(store_shared_record(entry, text));
+  EXPECT_EQ(all_secrets(entry), std::vector<std::string>{text});
+  EXPECT_EQ(looked_up(entry), text);
+  EXPECT_EQ(read_shared_record(entry).value(), renewed);
+
+  stored_by_secret_tool(entry, serialize_shared_record(stale), "third");
+  ASSERT_TRUE(delete_shared_record(entry));
+  EXPECT_TRUE(all_secrets(entry).empty()) << "a sign-out leaves none behind";
+}
+
+TEST_F(Vault, OfSeveralEntriesReadsTheNewestValidRecord) {
+  SharedRecord older = record;
+  older.refresh_token = "older-token-0000";
+  SharedRecord newer = record;
+  newer.refresh_token = "newer-token-1111";
+  newer.updated_at = record.updated_at + 5000;
+  // Newest first and newest last: the order the store lists them in must not matter.
+  for (const bool newest_first : {true, false}) {
+    ASSERT_TRUE(delete_shared_record(entry));
+    stored_by_secret_tool(entry, serialize_shared_record(newest_first ? newer : older));
+    stored_by_secret_tool(entry, "not json", "bad");
+    stored_by_secret_tool(entry, serialize_shared_record(newest_first ? older : newer), "later");
+    EXPECT_EQ(read_shared_record(entry).value(), newer) << newest_first;
+  }
 }
 
 }  // namespace

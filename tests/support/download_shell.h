@@ -78,13 +78,14 @@ class DownloadShell {
     return answer(start(command, std::move(args), window));
   }
 
-  // Begins a download in the slot of `family` ("update" or "bodrin") and
-  // feeds it `content` in one chunk; answers the file's path.
+  // Begins a download in the slot of `family` ("update" or "bodrin") from
+  // the page in `window` and feeds it `content` in one chunk; answers the
+  // file's path.
   std::string download(std::string_view family, const std::string& name, std::string_view content,
-                       nlohmann::json total = nullptr) {
+                       nlohmann::json total = nullptr, const std::string& window = "main") {
     const std::string commands = "kovel_" + std::string(family);
-    const std::string path = call(commands + "_begin", {{"filename", name}, {"total", std::move(total)}});
-    EXPECT_EQ(call(commands + "_chunk", {{"data", base64::encode(content)}}), content.size());
+    const std::string path = call(commands + "_begin", {{"filename", name}, {"total", std::move(total)}}, window);
+    EXPECT_EQ(call(commands + "_chunk", {{"data", base64::encode(content)}}, window), content.size());
     return path;
   }
 

@@ -42,6 +42,9 @@ class ShellCalls {
   }
 
   TestBackend& backend() { return *backend_; }
+  // Where a family's state is registered as the set-up step would.
+  shell::StateRegistry& states() { return shell_.states(); }
+  shell::Shell& shell() { return shell_; }
   // The resources the shell holds for the pages.
   std::shared_ptr<shell::Guarded<shell::ResourceTable>> resources() {
     return shell_.states().find<shell::ResourceTable>();

@@ -121,9 +121,15 @@ Result<void> TestBackend::evaluate_script(std::string_view label, std::string_vi
   return record(label, "evaluate_script");
 }
 
-Result<void> TestBackend::clear_browsing_data(std::string_view label) {
-  std::lock_guard hold(mutex_);
-  return record(label, "clear_browsing_data");
+Result<void> TestBackend::clear_browsing_data(std::string_view label, ClearDone done) {
+  Result<void> cleared;
+  {
+    std::lock_guard hold(mutex_);
+    if (auto recorded = record(label, "clear_browsing_data"); !recorded) return recorded;
+    if (clear_failure_) cleared = error(*clear_failure_);
+  }
+  if (done) done(std::move(cleared));
+  return {};
 }
 
 Result<std::string> TestBackend::current_address(std::string_view label) const {
@@ -241,10 +247,56 @@ void TestBackend::fail_requests(std::string_view label) {
   failing_.emplace_back(label);
 }
 
+void TestBackend::fail_clears(std::optional<std::string> why) {
+  std::lock_guard hold(mutex_);
+  clear_failure_ = std::move(why);
+}
+
 Result<void> TestBackend::emit_to_all_pages(std::string_view event, const nlohmann::ordered_json& payload) {
   std::lock_guard hold(mutex_);
   events_.push_back({std::string(event), payload});
+  ++event_counts_[std::string(event)];
   return {};
+}
+
+Result<void> TestBackend::emit_to_admitted_pages(std::string_view event, const nlohmann::ordered_json& payload,
+                                                 shell::PageFilter admits, shell::Task delivered) {
+  for (const std::string& label : window_labels()) {
+    const auto page = calling_page(label);
+    if (!page || !admits(label, *page)) continue;
+    std::lock_guard hold(mutex_);
+    events_.push_back({std::string(event), payload, label});
+    ++event_counts_[std::string(event)];
+  }
+  std::unique_lock hold(mutex_);
+  if (holding_deliveries_) {
+    held_deliveries_.push_back(std::move(delivered));
+    return {};
+  }
+  hold.unlock();
+  delivered();
+  return {};
+}
+
+std::size_t TestBackend::event_count(std::string_view name) const {
+  std::lock_guard hold(mutex_);
+  const auto found = event_counts_.find(name);
+  return found == event_counts_.end() ? 0 : found->second;
+}
+
+void TestBackend::hold_deliveries() {
+  std::lock_guard hold(mutex_);
+  holding_deliveries_ = true;
+}
+
+void TestBackend::release_deliveries() {
+  std::vector<shell::Task> held;
+  {
+    std::lock_guard hold(mutex_);
+    holding_deliveries_ = false;
+    held.swap(held_deliveries_);
+  }
+  for (shell::Task& delivered : held) delivered();
 }
 
 Result<void> TestBackend::emit_to_window(std::string_view label, std::string_view event,
@@ -252,6 +304,7 @@ Result<void> TestBackend::emit_to_window(std::string_view label, std::string_vie
   std::lock_guard hold(mutex_);
   if (auto recorded = record(label, fmt::format("emit {}", event)); !recorded) return recorded;
   events_.push_back({std::string(event), payload, std::string(label)});
+  ++event_counts_[std::string(event)];
   return {};
 }
 

@@ -84,5 +84,44 @@ TEST(Base64Chunk, DecodesWhatTheEncoderWritesAtEveryLengthAndSplit) {
   }
 }
 
+// The decoding rule read literally, one symbol at a time: six bits in,
+// a byte out whenever eight are waiting.
+std::optional<std::vector<std::uint8_t>> decoded_symbol_by_symbol(std::string_view text) {
+  const std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<std::uint8_t> out;
+  std::uint32_t bits = 0;
+  int waiting = 0;
+  for (const char symbol : text) {
+    if (symbol == '=') break;
+    if (symbol == ' ' || symbol == '\t' || symbol == '\n' || symbol == '\r') continue;
+    const std::size_t value = alphabet.find(symbol);
+    if (value == std::string_view::npos) return std::nullopt;
+    bits = bits << 6 | static_cast<std::uint32_t>(value);
+    waiting += 6;
+    if (waiting >= 8) {
+      waiting -= 8;
+      out.push_back(static_cast<std::uint8_t>(bits >> waiting));
+    }
+  }
+  return out;
+}
+
+TEST(Base64Chunk, DecodesLongTextsAsTheRuleReadSymbolBySymbolDoes) {
+  std::uint32_t random = 11;
+  const auto next = [&random] { return random = random * 1664525u + 1013904223u; };
+  const std::string_view odd = " \t\n\r=-_\f\x80\xff*";
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes(next() % 400, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(next());
+    std::string text = encode(bytes);
+    // Most texts are plain, as downloads send them; the others carry a few
+    // odd bytes anywhere, block boundaries included.
+    for (int odd_ones = round % 3 == 0 ? 0 : static_cast<int>(next() % 4); odd_ones > 0 && !text.empty(); --odd_ones)
+      text.insert(next() % text.size(), 1, odd[next() % odd.size()]);
+    EXPECT_EQ(decode_chunk(text), decoded_symbol_by_symbol(text)) << text;
+    if (HasFailure()) return;
+  }
+}
+
 }  // namespace
 }  // namespace kovel::base64

@@ -277,3 +277,52 @@ TEST(DownloadSlot, AFailedAppendLeavesNoUncountedBytes) {
 
 }  // namespace
 }  // namespace kovel::downloads
+
+namespace kovel::downloads {
+namespace {
+
+// A hostile page on a platform sub-site, in a window the manifest admits.
+constexpr const char* panel = "kovel-battle-1";
+
+TEST(DownloadSlotOwner, OnlyThePageThatBeganADownloadFeedsCancelsOrReplacesIt) {
+  struct Case {
+    const char* family;
+    const char* owner;  // a page that may install from the slot
+  };
+  for (const Case& c : {Case{"update", "main"}, Case{"bodrin", "private-b"}}) {
+    DownloadShell shell;
+    ASSERT_TRUE(shell.backend().create_window({.label = panel, .address = "https://pemi.kovel.ir/battle"}));
+    const std::string commands = std::string("kovel_") + c.family;
+    const json refused = {{"error", "the download belongs to another page"}};
+
+    const std::string path = shell.call(commands + "_begin", {{"filename", "a.exe"}, {"total", 6}}, c.owner);
+    ASSERT_EQ(shell.call(commands + "_chunk", {{"data", "QUJD"}}, c.owner), 3) << c.family;
+    EXPECT_EQ(shell.call(commands + "_chunk", {{"data", "QUJD"}}, panel), refused) << c.family;
+    EXPECT_EQ(shell.call(commands + "_begin", {{"filename", "a.exe"}, {"total", 3}}, panel), refused) << c.family;
+    if (std::string(c.family) == "bodrin") {
+      EXPECT_EQ(shell.call("kovel_bodrin_cancel", json::object(), panel), refused);
+    }
+    EXPECT_EQ(read_file(path), "ABC") << c.family << ": the owner's file is untouched";
+    EXPECT_EQ(shell.call(commands + "_chunk", {{"data", "REVG"}}, c.owner), 6) << c.family;
+
+    // The owner's window moved to another origin: that page is another page.
+    ASSERT_TRUE(shell.backend().navigate(c.owner, "https://pemi.kovel.ir/app/bodrin-desktop"));
+    EXPECT_EQ(shell.call(commands + "_chunk", {{"data", "QUJD"}}, c.owner), refused) << c.family;
+  }
+}
+
+TEST(DownloadSlotOwner, APageThatMayInstallTakesTheSlotFromOneThatMayNot) {
+  DownloadShell shell;
+  ASSERT_TRUE(shell.backend().create_window({.label = panel, .address = "https://pemi.kovel.ir/battle"}));
+  const json refused = {{"error", "the download belongs to another page"}};
+  ASSERT_TRUE(shell.call("kovel_update_begin", {{"filename", "held.exe"}, {"total", 3}}, panel).is_string());
+  ASSERT_EQ(shell.call("kovel_update_chunk", {{"data", "QUJD"}}, panel), 3);
+  EXPECT_EQ(shell.call("kovel_update_install", json::object(), "main"), refused) << "its installer never runs";
+  ASSERT_TRUE(shell.call("kovel_update_begin", {{"filename", "app.exe"}}, "main").is_string());
+  EXPECT_EQ(shell.call("kovel_update_chunk", {{"data", "QUJD"}}, panel), refused);
+  EXPECT_EQ(shell.call("kovel_update_begin", {{"filename", "held.exe"}}, panel), refused);
+  EXPECT_EQ(shell.call("kovel_update_chunk", {{"data", "QUJD"}}, "main"), 3);
+}
+
+}  // namespace
+}  // namespace kovel::downloads

@@ -4,6 +4,8 @@
 // run them under Xvfb); the message and error mappings run anywhere.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 #include <netinet/in.h>
@@ -19,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/default_icon.h"
 #include "config/local_origin.h"
 #include "shell/gtk/committed_page.h"
 #include "shell/gtk/gtk_backend.h"
@@ -53,6 +56,9 @@ TEST(WebErrorStatus, FollowsTheNetworkLayersFailure) {
       {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, 5},
       {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED, 0},
       {WEBKIT_POLICY_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, 0},
+      {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE, 14},
+      {WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD, 14},
+      {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI, 0},
   };
   for (const Case& c : cases) {
     GError* failure = g_error_new_literal(c.domain, c.code, "x");
@@ -187,6 +193,17 @@ class GtkBackendTest : public ::testing::Test {
   static inline std::vector<RecordedCall> calls_;
 };
 
+TEST_F(GtkBackendTest, WindowsShowTheConfigurationsIconByDefault) {
+  GList* icons = gtk_window_get_default_icon_list();
+  ASSERT_EQ(g_list_length(icons), 1u);
+  GdkPixbuf* icon = GDK_PIXBUF(icons->data);
+  EXPECT_EQ(gdk_pixbuf_get_width(icon), 16);
+  EXPECT_EQ(gdk_pixbuf_get_height(icon), 16);
+  EXPECT_TRUE(gdk_pixbuf_get_has_alpha(icon));
+  EXPECT_EQ(std::memcmp(gdk_pixbuf_read_pixels(icon), config::default_icon_rgba.data(), config::default_icon_bytes), 0);
+  g_list_free(icons);
+}
+
 TEST_F(GtkBackendTest, PageCallsReachTheShellFromTheTopFrameOnly) {
   ASSERT_TRUE(backend_->create_window(local_window("probe")));
   EXPECT_FALSE(backend_->create_window(local_window("probe"))) << "the label is taken";
@@ -226,6 +243,38 @@ TEST_F(GtkBackendTest, PageCallsReachTheShellFromTheTopFrameOnly) {
   ASSERT_TRUE(backend_->window_op("probe", WindowOp::close));
   EXPECT_FALSE(backend_->has_window("probe"));
   EXPECT_FALSE(backend_->current_address("probe"));
+}
+
+// The app-store bridge hands its blocks to the engine's own encoder where
+// the engine has one: its text must be the one the script builds.
+TEST_F(GtkBackendTest, TheEnginesBase64TextIsTheScriptBuiltText) {
+  ASSERT_TRUE(backend_->create_window(local_window("encoder")));
+  ASSERT_TRUE(spin_until([] { return called("loaded"); }));
+  ASSERT_TRUE(backend_->evaluate_script("encoder", R"((() => {
+    const scriptBuilt = (block) => {
+      let binary = "";
+      for (let i = 0; i < block.length; i += 32768) binary += String.fromCharCode.apply(null, block.subarray(i, i + 32768));
+      return btoa(binary);
+    };
+    const native = typeof Uint8Array.prototype.toBase64 === "function";
+    const sizes = [0, 1, 2, 3, 4, 32767, 32768, 32769, 2 * 1024 * 1024, 2 * 1024 * 1024 + 1];
+    for (let i = 0; i < 40; i++) sizes.push(Math.floor(Math.random() * 300000));
+    let differing = [];
+    for (const size of native ? sizes : []) {
+      const block = new Uint8Array(size);
+      for (let i = 0; i < size; i++) block[i] = Math.random() * 256;
+      const whole = new Uint8Array(size + 7);
+      whole.set(block, 3);
+      for (const bytes of [block, whole.subarray(3, 3 + size)])
+        if (bytes.toBase64() !== scriptBuilt(bytes)) differing.push(size);
+    }
+    __KOVEL__.core.invoke("encoded", {native, differing});
+  })())"));
+  ASSERT_TRUE(spin_until([] { return called("encoded"); }));
+  const json& encoded = find_call("encoded")->payload;
+  EXPECT_EQ(encoded["differing"], json::array());
+  RecordProperty("engine_encoder", encoded["native"].dump());
+  ASSERT_TRUE(backend_->window_op("encoder", WindowOp::close));
 }
 
 TEST_F(GtkBackendTest, RequestsFromOtherThreadsArePostedToTheMainThread) {

@@ -27,3 +27,84 @@ TEST(Payload, ReadsJsonWithinItsDepthAndSizeLimits) {
 
 }  // namespace
 }  // namespace kovel::shell
+
+namespace kovel::shell {
+namespace {
+
+// Same value, and the same kind of value at every level (an unsigned 1 and
+// a signed 1 compare equal as JSON, but argument readers tell them apart).
+::testing::AssertionResult same_reading(const nlohmann::json& a, const nlohmann::json& b) {
+  if (a.type() != b.type()) return ::testing::AssertionFailure() << a.dump() << " vs " << b.dump();
+  if (a.is_structured()) {
+    if (a.size() != b.size()) return ::testing::AssertionFailure() << a.dump() << " vs " << b.dump();
+    auto x = a.begin();
+    for (auto y = b.begin(); y != b.end(); ++x, ++y) {
+      if (a.is_object() && x.key() != y.key()) return ::testing::AssertionFailure() << x.key() << " vs " << y.key();
+      if (auto same = same_reading(*x, *y); !same) return same;
+    }
+    return ::testing::AssertionSuccess();
+  }
+  if (a != b) return ::testing::AssertionFailure() << a.dump() << " vs " << b.dump();
+  return ::testing::AssertionSuccess();
+}
+
+// The reader answers what the plain JSON library answers, for every text:
+// the same value with the same kinds, or a refusal.
+void expect_as_the_library_reads(std::string_view text) {
+  const auto read = parse_payload(text);
+  nlohmann::json reference;
+  try {
+    reference = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception&) {
+    EXPECT_FALSE(read) << text;
+    return;
+  }
+  ASSERT_TRUE(read) << text << ": " << read.error();
+  EXPECT_TRUE(same_reading(*read, reference)) << text;
+}
+
+TEST(Payload, ReadsEveryTextAsTheJsonLibraryDoes) {
+  const char* texts[] = {
+      R"({"data":"QUJD"})", R"({"key":"k","command":"c","args":{"data":"QUJD"}})", "0", "-0", "1", "-1",
+      "18446744073709551615", "18446744073709551616", "-9223372036854775808", "-9223372036854775809",
+      "9223372036854775807", "9223372036854775808", "1.5", "1e3", "1E-2", "-0.0", "[1,2.5,-3]",
+      R"({"a":1,"a":2})", R"({"b":1,"a":2})", R"("\u00e9\ud83d\ude00")", R"("\ud800")", R"("\udc00x")",
+      R"("a\u0000b")", "\"\xc3\xa9\"", "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"\xc0\xaf\"",
+      "\xef\xbb\xbf{}", " \t\n\r{}\n", "{}\f", "[]x", "\"\t\"", R"("\/\b\f\n\r\t\"\\")", "true", "false",
+      "null", "[[[[[]]]]]", R"({"":{"":[null,true,false,""]}})", "01", "1.", ".5", "+1", "[1e400]", "NaN",
+  };
+  for (const char* text : texts) expect_as_the_library_reads(text);
+
+  std::string deep_fast;
+  for (int i = 0; i < 70; ++i) deep_fast += "[";
+  deep_fast += "1";
+  for (int i = 0; i < 70; ++i) deep_fast += "]";
+  expect_as_the_library_reads(deep_fast);
+}
+
+TEST(Payload, ReadsMangledTextsAsTheJsonLibraryDoes) {
+  // One seed the fast reader takes whole, one with a fraction it leaves.
+  const std::string seeds[] = {
+      R"({"key":"k1","command":"kovel_update_chunk","args":{"data":"QUJD\u00e9","n":[10,-2,true,null,{}]}})",
+      R"({"key":"k1","command":"c","args":{"n":[1,-2,3.5e1]}})"};
+  const char alphabet[] = "{}[]\":,\\u0123456789eE.-+ tfn\xff\xc3\xa9";
+  std::uint32_t random = 7;
+  const auto next = [&random] { return random = random * 1664525u + 1013904223u; };
+  for (int round = 0; round < 6000; ++round) {
+    std::string text = seeds[round % 2];
+    for (int edits = 1 + next() % 3; edits > 0; --edits) {
+      const std::size_t at = next() % text.size();
+      const char symbol = alphabet[next() % (sizeof(alphabet) - 1)];
+      switch (next() % 3) {
+        case 0: text[at] = symbol; break;
+        case 1: text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), symbol); break;
+        default: text.erase(at, 1); break;
+      }
+    }
+    expect_as_the_library_reads(text);
+    if (HasFailure()) return;
+  }
+}
+
+}  // namespace
+}  // namespace kovel::shell

@@ -59,7 +59,7 @@ TEST(OwnCommands, CoverTheHandledAndGrantedSets) {
   }
   EXPECT_EQ(handled, 76u);
   EXPECT_EQ(granted, 56u);
-  EXPECT_EQ(async, 12u);
+  EXPECT_EQ(async, 13u);  // the launch too: a miss asks PowerShell again
 }
 
 TEST(BuiltinManifests, HoldTheGroupsWithTheirDefaultSets) {

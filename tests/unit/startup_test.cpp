@@ -75,6 +75,18 @@ TEST(Setup, FailsWhenTheMainWindowCannotBeBuilt) {
   EXPECT_FALSE(setup_hook(shell, {"Tobu", "https://web.kovel.ir/"}));
 }
 
+TEST(Setup, GoesOnWithoutTheSplashAndSaysWhy) {
+  auto backend = std::make_shared<testing::TestBackend>();
+  const auto access = std::move(config::build_access_table()).value();
+  shell::Shell shell(backend, access);
+  ASSERT_TRUE(backend->create_window({.label = "splash"}));
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(setup_hook(shell, {"Tobu", "https://web.kovel.ir/"}));
+  const std::string logged = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(logged.find("splash: not shown (a window labelled splash exists)\n"), std::string::npos) << logged;
+  EXPECT_TRUE(backend->window("main"));
+}
+
 TEST(OfflinePage, EscapesTheNameAndKeepsTheRetryAddressExact) {
   EXPECT_EQ(html_escape(R"(a&b<c>"d"'e)"), "a&amp;b&lt;c&gt;&quot;d&quot;'e");
   const std::string page = offline_page("<T&o>", 12, "https://web.kovel.ir/app?standalone=1&sv=1\"</script>");

@@ -32,7 +32,7 @@ class StoreInstall : public ::testing::Test {
   // The app-store slot filled with `script`, which the stand-in cmd runs as
   // the installer; answers the file's path.
   std::string download(const std::string& name, std::string_view script, json total = nullptr) {
-    return shell_.download("bodrin", name, script, std::move(total));
+    return shell_.download("bodrin", name, script, std::move(total), store_window);
   }
 
   json install(json args = json::object()) {
@@ -87,7 +87,7 @@ TEST_F(StoreInstall, DeletesAnIncompleteDownloadWithoutRunningIt) {
   EXPECT_EQ(install(), json({{"error", "incomplete download"}}));
   EXPECT_FALSE(std::filesystem::exists(announced_more));
 
-  (void)shell_.call("kovel_bodrin_begin", {{"filename", "empty.exe"}});
+  (void)shell_.call("kovel_bodrin_begin", {{"filename", "empty.exe"}}, store_window);
   EXPECT_EQ(install(), json({{"error", "incomplete download"}}));
   EXPECT_EQ(programs_.runs(), std::vector<Argv>{});
 }

@@ -25,8 +25,9 @@ void print_failure(std::string_view reason) {
 
 }  // namespace
 
+void set_process_identity(const std::string& application_id) { g_set_prgname(application_id.c_str()); }
+
 int run_gtk_shell(const GtkShellOptions& options) {
-  g_set_prgname(options.application_id.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     print_failure("cannot open display");
     return 1;

@@ -13,7 +13,7 @@
 namespace kovel::shell::gtk {
 
 struct GtkShellOptions {
-  // The configuration's identifier: the program name and the window class.
+  // The configuration's identifier: the window class (set_process_identity names the program).
   std::string application_id;
   // Its assets serve the local pages; it must outlive the call.
   const config::ApplicationContext& context;
@@ -22,6 +22,10 @@ struct GtkShellOptions {
   // Runs once on the main thread when the loop is up; a failure is fatal.
   std::function<Result<void>()> setup;
 };
+
+// The program's name for the desktop (the application identifier), set
+// first at start-up, before anything can show or log under another.
+void set_process_identity(const std::string& application_id);
 
 // Gives the code that request_exit ended the loop with (0 when the main
 // window closed), or 1 when no display can be opened.

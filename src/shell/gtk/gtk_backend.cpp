@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "config/default_icon.h"
 #include "shell/gtk/gtk_main_context.h"
 #include "shell/gtk/gtk_screen.h"
 #include "shell/gtk/gtk_web_context.h"
@@ -21,12 +22,23 @@ Error no_window(std::string_view label) { return error(fmt::format("no window la
 
 Error loop_gone() { return error("the event loop has ended"); }
 
+// Every window that sets no icon of its own shows the configuration's.
+void use_default_window_icon() {
+  // The pixels are static: the image only borrows them.
+  g_autoptr(GdkPixbuf) icon = gdk_pixbuf_new_from_data(
+      config::default_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, config::default_icon_side,
+      config::default_icon_side, config::default_icon_side * 4, nullptr, nullptr);
+  gtk_window_set_default_icon(icon);
+}
+
 }  // namespace
 
 GtkBackend::GtkBackend(const config::AssetProvider& assets, bool global_page_api)
     : main_thread_(std::this_thread::get_id()),
       global_page_api_(global_page_api),
-      web_(std::make_unique<WebContext>(assets)) {}
+      web_(std::make_unique<WebContext>(assets)) {
+  use_default_window_icon();
+}
 
 GtkBackend::~GtkBackend() {
   if (!on_main_thread()) {
@@ -225,11 +237,14 @@ Result<void> GtkBackend::evaluate_script(std::string_view label, std::string_vie
   return request(label, [script = std::string(script)](BrowserWindow& window) { window.evaluate_script(script); });
 }
 
-Result<void> GtkBackend::clear_browsing_data(std::string_view label) {
+Result<void> GtkBackend::clear_browsing_data(std::string_view label, ClearDone done) {
   // Website data belongs to the context that every window shares.
-  return request(label, [this](BrowserWindow&) {
+  return request(label, [this, done = std::move(done)](BrowserWindow&) mutable {
     ++clearing_;
-    web_->clear_website_data([this] { clearing_done(); });
+    web_->clear_website_data([this, done = std::move(done)](Result<void> cleared) {
+      clearing_done();
+      if (done) done(std::move(cleared));
+    });
   });
 }
 
@@ -248,6 +263,27 @@ Result<void> GtkBackend::emit_to_all_pages(std::string_view event, const nlohman
   if (!script) return error(script.error());
   auto deliver = [this, script = std::move(*script)] {
     for (const auto& entry : windows_) entry.second->evaluate_script(script);
+  };
+  if (on_main_thread()) {
+    deliver();
+    return {};
+  }
+  if (!post(std::move(deliver))) return loop_gone();
+  return {};
+}
+
+Result<void> GtkBackend::emit_to_admitted_pages(std::string_view event, const nlohmann::ordered_json& payload,
+                                                PageFilter admits, Task delivered) {
+  auto script = page_event_script(event, payload);
+  if (!script) return error(script.error());
+  auto deliver = [this, script = std::move(*script), admits = std::move(admits),
+                  delivered = std::move(delivered)]() mutable {
+    // Each page that runs the script holds a share; the last one let go says it was delivered.
+    const auto all_ran = std::make_shared<RunWhenReleased>(std::move(delivered));
+    for (const auto& entry : windows_) {
+      if (admits(entry.first, entry.second->committed_origin()))
+        entry.second->evaluate_script(script, all_ran);
+    }
   };
   if (on_main_thread()) {
     deliver();

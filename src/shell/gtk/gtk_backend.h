@@ -52,7 +52,7 @@ class GtkBackend final : public Backend {
   Result<void> navigate(std::string_view label, std::string_view address) override;
   Result<void> show_html(std::string_view label, std::string_view html) override;
   Result<void> evaluate_script(std::string_view label, std::string_view script) override;
-  Result<void> clear_browsing_data(std::string_view label) override;
+  Result<void> clear_browsing_data(std::string_view label, ClearDone done) override;
   Result<std::string> current_address(std::string_view label) const override;
   std::vector<std::string> window_labels() const override;
   Result<WindowState> window_state(std::string_view label, WindowStateParts parts) const override;
@@ -64,6 +64,8 @@ class GtkBackend final : public Backend {
   void on_window_event(std::string_view label, std::function<void(WindowEvent)> handler) override;
   void on_load_failed(std::string_view label, std::function<void(int web_error_status)> handler) override;
   Result<void> emit_to_all_pages(std::string_view event, const nlohmann::ordered_json& payload) override;
+  Result<void> emit_to_admitted_pages(std::string_view event, const nlohmann::ordered_json& payload,
+                                      PageFilter admits, Task delivered) override;
   Result<void> emit_to_window(std::string_view label, std::string_view event,
                               const nlohmann::json& payload) override;
   void run_on_main_thread(Task task) override;

@@ -124,7 +124,9 @@ void InvokeBridge::receive(JSCValue* message, WebKitScriptMessageReply* webkit_r
   }
   // Without a handler yet, the reply's own destructor rejects the call.
   if (!invoke_) return;
-  invoke_(Call{std::move(read->command), std::move(read->payload), std::move(reply), window_label_, window_label_, std::nullopt},
+  // The shell stamps the call with the origin it admits it for.
+  invoke_(Call{std::move(read->command), std::move(read->payload), std::move(reply), window_label_, window_label_,
+               std::nullopt},
           page_.origin());
 }
 

@@ -31,6 +31,7 @@ class InvokeBridge {
   WebKitUserContentManager* content_manager() const { return content_; }
   // Follows the webview's pages from now on; once, before it loads any.
   void serve(WebKitWebView* view);
+  config::CallOrigin committed_origin() const { return page_.origin(); }
 
  private:
   static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,

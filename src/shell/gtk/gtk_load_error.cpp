@@ -18,6 +18,10 @@ constexpr int any_code = -1;
 
 const ErrorMapping error_mappings[] = {
     {webkit_network_error_quark, WEBKIT_NETWORK_ERROR_CANCELLED, web_error_cancelled},
+    // Loads the engine ends on purpose, no network failure: a navigation
+    // turned into a download, or media that a plugin takes over.
+    {webkit_policy_error_quark, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE, web_error_cancelled},
+    {webkit_plugin_error_quark, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD, web_error_cancelled},
     {g_io_error_quark, G_IO_ERROR_CANCELLED, web_error_cancelled},
     {g_resolver_error_quark, G_RESOLVER_ERROR_NOT_FOUND, web_error_host_not_resolved},
     {g_resolver_error_quark, G_RESOLVER_ERROR_TEMPORARY_FAILURE, web_error_host_not_resolved},

@@ -23,19 +23,21 @@ WebKitWebView* WebContext::new_view(WebKitUserContentManager* content) const {
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content, nullptr));
 }
 
-void WebContext::clear_website_data(std::function<void()> done) const {
+void WebContext::clear_website_data(std::function<void(Result<void>)> done) const {
+  using Done = std::function<void(Result<void>)>;
   WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(context_);
-  auto* waiting = new std::function<void()>(std::move(done));
   webkit_website_data_manager_clear(
       manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        const std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
-        // A failure is the caller's to ignore; either way the clearing is over.
+        const std::unique_ptr<Done> done(static_cast<Done*>(data));
         g_autoptr(GError) failure = nullptr;
-        webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &failure);
-        (*done)();
+        if (webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &failure)) {
+          (*done)({});
+          return;
+        }
+        (*done)(error(failure ? failure->message : "the website data was not cleared"));
       },
-      waiting);
+      new Done(std::move(done)));
 }
 
 }  // namespace kovel::shell::gtk

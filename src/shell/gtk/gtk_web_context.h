@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "config/assets.h"
+#include "util/result.h"
 
 namespace kovel::shell::gtk {
 
@@ -22,8 +23,9 @@ class WebContext {
   // the reference is floating, as a new widget's is.
   WebKitWebView* new_view(WebKitUserContentManager* content) const;
   // Every kind of website data of every page (cookies, storage, caches);
-  // `done` runs on the main thread once it is gone, or its clearing failed.
-  void clear_website_data(std::function<void()> done) const;
+  // `done` runs on the main thread once it is gone, or with why its
+  // clearing failed.
+  void clear_website_data(std::function<void(Result<void>)> done) const;
 
  private:
   WebKitWebContext* context_;

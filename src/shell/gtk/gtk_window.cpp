@@ -94,6 +94,10 @@ BrowserWindow::BrowserWindow(const WindowSpec& spec, std::string page_key, const
   if (!spec.visible) return;
   gtk_widget_show(GTK_WIDGET(window_));
   if (spec.focused) gtk_window_present(window_);
+  // Asked of the window system now, not when the loop next runs: the work
+  // that follows a new window (the next window's webview) must not hold
+  // back its mapping.
+  gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(window_)));
 }
 
 BrowserWindow::~BrowserWindow() {
@@ -150,6 +154,18 @@ void BrowserWindow::show_html(const std::string& html) {
 void BrowserWindow::evaluate_script(const std::string& script) {
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
+}
+
+void BrowserWindow::evaluate_script(const std::string& script, std::shared_ptr<RunWhenReleased> ran) {
+  const auto finished = [](GObject* view, GAsyncResult* result, gpointer share) {
+    GError* failure = nullptr;
+    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &failure))
+      g_object_unref(value);
+    g_clear_error(&failure);
+    delete static_cast<std::shared_ptr<RunWhenReleased>*>(share);
+  };
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, finished, new std::shared_ptr<RunWhenReleased>(std::move(ran)));
 }
 
 void BrowserWindow::center_on_monitor() {

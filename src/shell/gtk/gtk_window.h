@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,20 @@
 #include "shell/gtk/gtk_web_context.h"
 
 namespace kovel::shell::gtk {
+
+// Runs its task when the last share of it is let go.
+class RunWhenReleased {
+ public:
+  explicit RunWhenReleased(Task task) : task_(std::move(task)) {}
+  ~RunWhenReleased() {
+    if (task_) task_();
+  }
+  RunWhenReleased(const RunWhenReleased&) = delete;
+  RunWhenReleased& operator=(const RunWhenReleased&) = delete;
+
+ private:
+  Task task_;
+};
 
 class BrowserWindow {
  public:
@@ -36,6 +51,10 @@ class BrowserWindow {
   void navigate(const std::string& address);
   void show_html(const std::string& html);
   void evaluate_script(const std::string& script);
+  // `ran` is let go once the page has run the script, or cannot any more.
+  void evaluate_script(const std::string& script, std::shared_ptr<RunWhenReleased> ran);
+  // The page the webview has committed, as calls from it are judged.
+  config::CallOrigin committed_origin() const { return bridge_.committed_origin(); }
   void on_event(std::function<void(WindowEvent)> handler) { event_handler_ = std::move(handler); }
   void on_load_failed(std::function<void(int)> handler) { load_failed_handler_ = std::move(handler); }
 

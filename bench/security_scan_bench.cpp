@@ -1,0 +1,71 @@
+// The security suite's tree scan over about 1 GiB (1,024 files of 1 MiB and
+// 10,000 of 4 KiB) beside cat reading the same files to /dev/null, both on
+// a warm cache. cat runs as a child, so the figures are wall-clock times.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "e2e/temporary_folder.h"
+#include "platform/process.h"
+#include "security_suite/scan.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Tree {
+  kovel::e2e::TemporaryFolder folder{"kovel-bench-scan-"};
+  std::vector<std::string> files;
+  std::uint64_t bytes = 0;
+
+  // Just written, the files are in the cache when the first run starts.
+  Tree() {
+    std::mt19937_64 random(5);
+    std::string block(1 << 20, '\0');
+    for (char& byte : block) byte = static_cast<char>(random() & 0xff);
+    const auto add = [&](const fs::path& file, std::size_t size) {
+      fs::create_directories(file.parent_path());
+      std::ofstream(file, std::ios::binary).write(block.data(), static_cast<std::streamsize>(size));
+      files.push_back(file.string());
+      bytes += size;
+    };
+    for (int i = 0; i < 1024; ++i) add(folder.path() / "large" / std::to_string(i % 16) / std::to_string(i), 1 << 20);
+    for (int i = 0; i < 10'000; ++i) add(folder.path() / "small" / std::to_string(i % 100) / std::to_string(i), 4096);
+  }
+};
+
+const Tree& tree() {
+  static const Tree made;
+  return made;
+}
+
+void security_scan_1GiB(benchmark::State& state) {
+  const Tree& files = tree();
+  for (auto _ : state) {
+    kovel::security_suite::ScanTally tally;
+    kovel::security_suite::scan_tree(files.folder.path(), tally);
+    if (tally.scanned != files.files.size()) return state.SkipWithError("not every file was scanned");
+  }
+  state.counters["bytes"] = static_cast<double>(files.bytes);
+}
+
+void security_scan_1GiB_baseline(benchmark::State& state) {
+  const Tree& files = tree();
+  std::vector<std::string> argv = {"cat"};
+  argv.insert(argv.end(), files.files.begin(), files.files.end());
+  for (auto _ : state) {
+    const auto ran = kovel::platform::run_and_wait(argv, kovel::platform::Output::discard);
+    if (!ran || ran->exit_code != 0) return state.SkipWithError("cat failed");
+  }
+  state.counters["bytes"] = static_cast<double>(files.bytes);
+}
+
+}  // namespace
+
+BENCHMARK(security_scan_1GiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(security_scan_1GiB_baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,164 @@
+// A terminal edition's shell of a test build with real pages: 64 MiB of
+// output through "pty-data" into a page beside a raw 16 KiB read loop on a
+// pseudo terminal, and the peak memory (PSS) of the UI and web processes
+// while `yes` prints into a page that is slow to take its events, beside
+// their peak with a shell that prints nothing. Needs a desktop of its own;
+// writes one JSON document.
+//   tests/e2e/session bench_terminal_page [OUTPUT.json]
+#include <fmt/format.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "e2e/platform_server.h"
+#include "e2e/shell_process.h"
+#include "e2e/temporary_folder.h"
+#include "platform/pseudo_terminal.h"
+#include "private_session_main.h"
+#include "process_memory.h"
+
+extern char** environ;
+
+namespace kovel::bench {
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::PlatformServer;
+using e2e::ShellProcess;
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+
+constexpr std::size_t output_bytes = 64u << 20;
+constexpr int slow_seconds = 10;
+constexpr int busy_ms_per_event = 5;
+
+// The shell this program started, found among its children.
+pid_t shell_pid() {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string pid, name, state;
+    pid_t parent = 0;
+    if (stat >> pid >> name >> state >> parent && parent == ::getpid() && name.find("kovel-shell") != std::string::npos)
+      return static_cast<pid_t>(std::stol(pid));
+  }
+  return 0;
+}
+
+struct PeakMemory {
+  long ui_kib = 0;
+  long web_kib = 0;
+  void note(const std::vector<ProcessMemory>& processes) {
+    for (const auto& process : processes) {
+      if (process.name.find("kovel-shell") != std::string::npos) ui_kib = std::max(ui_kib, process.pss_kib);
+      if (process.name.find("WebKitWebProces") != std::string::npos) web_kib = std::max(web_kib, process.pss_kib);
+    }
+  }
+  json mib() const { return {{"ui", ui_kib / 1024.0}, {"web", web_kib / 1024.0}}; }
+};
+
+class TerminalPageBench {
+ public:
+  Result<void> start() {
+    auto server = PlatformServer::start(KOVEL_BENCH_PAGES);
+    if (!server) return error(server.error());
+    server_ = std::move(*server);
+    text_ = folder_.path() / "output.txt";
+    std::ofstream out(text_, std::ios::binary);
+    const std::string line = "drwxr-xr-x 2 user user 4096 Jan  1 12:00 \x1b[01;34msome-folder\x1b[0m سلام 你好\n";
+    for (std::size_t written = 0; written < output_bytes; written += line.size()) out << line;
+    // A page starts a program without arguments: this one prints the file.
+    printer_ = folder_.path() / "print-output";
+    std::ofstream(printer_) << "#!/bin/sh\nexec cat '" << text_.string() << "'\n";
+    std::filesystem::permissions(printer_, std::filesystem::perms::owner_all);
+    return {};
+  }
+
+  // The same file through a pseudo terminal, read 16 KiB at a time and dropped.
+  Result<json> raw_read() const {
+    auto terminal = platform::PseudoTerminal::open({100, 30});
+    if (!terminal) return error(terminal.error());
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+    const auto started = Clock::now();
+    auto leader = terminal->start({"/bin/cat", {"/bin/cat", text_.string()}, environment, "/"});
+    if (!leader) return error(leader.error());
+    std::vector<char> buffer(16384);
+    for (;;) {
+      pollfd ready{terminal->controlling_side(), POLLIN, 0};
+      (void)poll(&ready, 1, -1);
+      const ssize_t count = read(terminal->controlling_side(), buffer.data(), buffer.size());
+      if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) break;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    (void)leader->reap_within(2s);
+    return json{{"seconds", seconds}, {"mb_per_s", file_size() / seconds / 1e6}};
+  }
+
+  Result<json> output() {
+    auto shell = launch("terminal.html?mode=output&shell=" + printer_.string());
+    if (!shell) return error(shell.error());
+    const auto found = server_->wait_for_result("terminal-output", 600s);
+    if (!found) return error("the page never saw the output end");
+    const double seconds = found->at("ms").get<double>() / 1000;
+    return json{{"seconds", seconds}, {"mb_per_s", file_size() / seconds / 1e6}, {"events", found->at("events")}};
+  }
+
+  // The peak memory while the page runs in the mode.
+  Result<json> memory(const std::string& mode, const std::string& shell) {
+    auto process = launch(fmt::format("terminal.html?mode={}&shell={}&seconds={}&busy={}", mode, shell,
+                                      slow_seconds, busy_ms_per_event));
+    if (!process) return error(process.error());
+    std::this_thread::sleep_for(1s);
+    const pid_t pid = shell_pid();
+    if (pid == 0) return error("the shell's process is not to be found");
+    PeakMemory peak;
+    std::optional<json> found;
+    const auto deadline = Clock::now() + std::chrono::seconds(slow_seconds + 30);
+    while (!found && Clock::now() < deadline) {
+      peak.note(process_tree_memory(pid));
+      found = server_->wait_for_result("terminal-" + mode, 100ms);
+    }
+    if (!found) return error("the " + mode + " page never reported");
+    return json{{"peak_mib", peak.mib()}, {"events", found->at("events")}};
+  }
+
+ private:
+  double file_size() const { return static_cast<double>(std::filesystem::file_size(text_)); }
+
+  Result<std::unique_ptr<ShellProcess>> launch(const std::string& page) {
+    e2e::EnvironmentChanges environment{{"LANG", "en_US.UTF-8"}, {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}};
+    for (const auto& [name, value] : server_->shell_environment()) environment[name] = value;
+    return ShellProcess::start(KOVEL_SHELL_BINARY, {"https://web.kovel.test/" + page}, environment);
+  }
+
+  e2e::TemporaryFolder folder_{"kovel-bench-terminal-page-"};
+  std::filesystem::path text_;
+  std::filesystem::path printer_;
+  std::unique_ptr<PlatformServer> server_;
+};
+
+Result<json> measure_everything() {
+  TerminalPageBench bench;
+  if (auto started = bench.start(); !started) return error(started.error());
+  auto raw = bench.raw_read();
+  if (!raw) return error(raw.error());
+  auto page = bench.output();
+  if (!page) return error(page.error());
+  auto slow = bench.memory("slow", "/usr/bin/yes");
+  if (!slow) return error(slow.error());
+  auto idle = bench.memory("idle", "/bin/sh");
+  if (!idle) return error(idle.error());
+  return json{{"terminal_output", {{"page", *page}, {"raw", *raw}}},
+              {"terminal_memory", {{"slow_yes", *slow}, {"idle", *idle}, {"busy_ms_per_event", busy_ms_per_event}}}};
+}
+
+}  // namespace
+}  // namespace kovel::bench
+
+int main(int argc, char** argv) {
+  return kovel::bench::run_in_private_session(argc, argv, "bench_terminal_page", kovel::bench::measure_everything);
+}

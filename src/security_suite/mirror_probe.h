@@ -1,0 +1,23 @@
+// Whether the signature mirror on the platform's web origin answers.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kovel::security_suite {
+
+// The platform's web origin followed by "/clamav".
+std::string mirror_address();
+
+// "-q" first, so that no curl configuration of the user's can add redirects
+// or turn certificate checks off; curl gives up after 5 s by itself.
+std::vector<std::string> probe_argv(const std::string& address);
+
+// Online only when curl printed exactly "200", white space aside.
+bool is_online(std::string_view output);
+
+// Runs curl against the mirror; offline when it cannot run.
+bool probe_mirror(const std::string& address);
+
+}  // namespace kovel::security_suite

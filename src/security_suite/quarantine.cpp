@@ -1,0 +1,164 @@
+#include "security_suite/quarantine.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+#include <random>
+
+#include <fmt/format.h>
+
+#include "config/build_settings.h"
+#include "platform/private_directory.h"
+#include "platform/unique_fd.h"
+#include "util/os_error.h"
+#include "util/utf8.h"
+
+namespace kovel::security_suite {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::UniqueFd;
+
+constexpr std::string_view cannot_read = "cannot read file";
+
+Error os_failure() { return error(os_error_text(errno)); }
+
+Result<void> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return os_failure();
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return {};
+}
+
+struct TemporaryFile {
+  UniqueFd fd;
+  std::string name;
+};
+
+// A new file of ours in the folder, under a name nobody else made.
+Result<TemporaryFile> create_temporary(int folder, std::string_view base, mode_t mode) {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string name = fmt::format(".{}.{:016x}.part", base.substr(0, 200), random());
+    UniqueFd fd(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (fd) return TemporaryFile{std::move(fd), std::move(name)};
+    if (errno != EEXIST) return os_failure();
+  }
+  return error("no free temporary name");
+}
+
+// The mode of a new file: exactly the one given, or that one less the umask.
+struct FileMode {
+  mode_t bits;
+  bool exact;
+};
+
+// Writes content to a temporary file in folder and renames it to name.
+Result<void> replace_in(int folder, const std::string& name, std::string_view content, FileMode mode) {
+  auto temporary = create_temporary(folder, name, mode.bits);
+  if (!temporary) return error(temporary.error());
+  Result<void> written = write_all(temporary->fd.get(), content);
+  if (written && mode.exact && ::fchmod(temporary->fd.get(), mode.bits) != 0) written = os_failure();
+  if (written && ::renameat(folder, temporary->name.c_str(), folder, name.c_str()) != 0) written = os_failure();
+  if (!written) ::unlinkat(folder, temporary->name.c_str(), 0);
+  return written;
+}
+
+}  // namespace
+
+std::string quarantine_name(std::string_view path) {
+  for (;;) {
+    if (path.ends_with("/")) {
+      path.remove_suffix(1);
+    } else if (path.ends_with("/.")) {
+      path.remove_suffix(2);
+    } else {
+      break;
+    }
+  }
+  const std::size_t slash = path.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (last.empty() || last == "." || last == ".." || !utf8::is_valid(last) ||
+      last.find('\0') != std::string_view::npos)
+    return "file";
+  return std::string(last);
+}
+
+Result<std::string> read_quarantined(const fs::path& path) {
+  if (path.native().find('\0') != std::string::npos) return error(std::string(cannot_read));
+  const UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file) return error(std::string(cannot_read));
+  struct stat seen {};
+  if (::fstat(file.get(), &seen) != 0 || !S_ISREG(seen.st_mode)) return error(std::string(cannot_read));
+  try {
+    std::string content;
+    content.reserve(static_cast<std::size_t>(seen.st_size));
+    char chunk[64 * 1024];
+    for (;;) {
+      const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
+      if (got == 0) return content;
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return error(std::string(cannot_read));
+      }
+      content.append(chunk, static_cast<std::size_t>(got));
+    }
+  } catch (const std::bad_alloc&) {
+    return error(std::string(cannot_read));
+  } catch (const std::length_error&) {
+    return error(std::string(cannot_read));
+  }
+}
+
+Result<fs::path> quarantine_folder() {
+  fs::path data;
+  if (const char* home = std::getenv("XDG_DATA_HOME"); home && *home == '/') {
+    data = home;
+  } else if (const char* user = std::getenv("HOME"); user && *user == '/') {
+    data = fs::path(user) / ".local" / "share";
+  } else {
+    return error("no data folder: neither XDG_DATA_HOME nor HOME is an absolute path");
+  }
+  return data / std::string(config::identifier) / "quarantine";
+}
+
+Result<void> keep_copy(std::string_view name, std::string_view content) {
+  const auto folder = quarantine_folder();
+  if (!folder) return error(folder.error());
+  const auto opened = platform::make_private_directory(*folder);
+  if (!opened) return error(opened.error());
+  return replace_in(opened->get(), std::string(name), content, FileMode{0600, true});
+}
+
+Result<void> write_back(const fs::path& original, std::string_view content) {
+  if (original.native().find('\0') != std::string::npos) return error("the original path holds a NUL");
+  const fs::path name = original.filename();
+  if (name.empty() || name == "." || name == "..") return error("the original path names no file");
+  const fs::path parent = original.parent_path();
+  const UniqueFd folder(::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) return os_failure();
+
+  // A file that is there keeps its permissions; a new one gets those a plain
+  // create would give it.
+  FileMode mode{0666, false};
+  struct stat seen {};
+  if (::fstatat(folder.get(), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!S_ISREG(seen.st_mode)) return error("the original path is no regular file");
+    mode = {static_cast<mode_t>(seen.st_mode & 0777), true};
+  } else if (errno != ENOENT) {
+    return os_failure();
+  }
+  return replace_in(folder.get(), name.string(), content, mode);
+}
+
+}  // namespace kovel::security_suite

@@ -1,0 +1,95 @@
+#include "security_suite/test_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string>
+
+#include "platform/unique_fd.h"
+
+namespace kovel::security_suite {
+namespace {
+
+// Each byte of the string masked with a key that moves by 7 per position.
+constexpr std::array<unsigned char, 68> masked = {
+    0xfd, 0x99, 0xfc, 0x9b, 0x91, 0xed, 0x8f, 0x97, 0x8d, 0xbf, 0xdf, 0xae, 0xa9, 0x5a, 0x5f, 0x3b, 0x21,
+    0x34, 0x73, 0x74, 0x18, 0x0f, 0x7c, 0x05, 0x64, 0x63, 0x26, 0x46, 0x2c, 0x39, 0x34, 0x3f, 0xd7, 0xa1,
+    0xc0, 0xce, 0xe0, 0xe6, 0xeb, 0xf7, 0xef, 0x80, 0xe6, 0x93, 0x97, 0xb4, 0xae, 0xb8, 0xbc, 0xae, 0x56,
+    0x59, 0x3c, 0x4c, 0x5a, 0x75, 0x79, 0x19, 0x7d, 0x0b, 0x05, 0x15, 0x76, 0x7a, 0x2d, 0x47, 0x3b, 0x50,
+};
+// Read at run time, so that the compiler cannot decode the string into the program.
+volatile unsigned mask_start = 0xa5;
+constexpr unsigned mask_step = 7;
+
+constexpr std::size_t chunk_size = 256 * 1024;
+
+// Reads what is left of the file into buffer after the kept bytes; false
+// on a read error.
+bool read_more(int fd, std::string& buffer, std::size_t kept, std::size_t& filled) {
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.data() + kept, chunk_size);
+    if (got >= 0) {
+      filled = kept + static_cast<std::size_t>(got);
+      return true;
+    }
+    if (errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
+std::string_view test_string() {
+  static const std::string text = [] {
+    std::string decoded(masked.size(), '\0');
+    const unsigned start = mask_start;
+    for (std::size_t i = 0; i < masked.size(); ++i)
+      decoded[i] = static_cast<char>(masked[i] ^ ((start + mask_step * i) & 0xff));
+    return decoded;
+  }();
+  return text;
+}
+
+// Invalid UTF-8 never turns into ASCII when it is replaced, so the file's
+// text holds the ASCII test string exactly when its bytes do: the bytes are
+// searched as they are.
+std::optional<std::string_view> eicar_test(const std::filesystem::path& path) {
+  // A page's path with a NUL in it would open the file named by its first part.
+  if (path.native().find('\0') != std::string::npos) return std::nullopt;
+  // O_NONBLOCK: opening a FIFO must not wait for a writer.
+  const platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file) return std::nullopt;
+  struct stat seen {};
+  if (::fstat(file.get(), &seen) != 0 || !S_ISREG(seen.st_mode)) return std::nullopt;
+
+  const std::string_view needle = test_string();
+  const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
+  // A chunk keeps the last bytes of the one before, so that a string across
+  // a chunk edge is found.
+  const std::size_t overlap = needle.size() - 1;
+  thread_local std::string buffer;
+  try {
+    buffer.resize(overlap + chunk_size);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  std::size_t kept = 0;
+  for (;;) {
+    std::size_t filled = 0;
+    if (!read_more(file.get(), buffer, kept, filled)) return std::nullopt;
+    if (filled == kept) return std::nullopt;
+    const auto begin = buffer.begin();
+    const auto end = begin + static_cast<std::ptrdiff_t>(filled);
+    if (std::search(begin, end, searcher) != end) return signature_name;
+    kept = std::min(overlap, filled);
+    std::memmove(buffer.data(), buffer.data() + filled - kept, kept);
+  }
+}
+
+}  // namespace kovel::security_suite

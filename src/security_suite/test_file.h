@@ -1,0 +1,22 @@
+// The one thing the scans recognise: the anti-virus test file, a file whose
+// bytes hold the 68-byte test string anywhere.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace kovel::security_suite {
+
+inline constexpr std::string_view signature_name = "EICAR-Test-File";
+
+// The test string, put together on first use: no file of ours holds it whole,
+// so that no scanner takes the program or its sources for the test file.
+std::string_view test_string();
+
+// The signature name when the file at path is a test file; nothing when it
+// is not, or is no regular file, or cannot be read. Streams the file, so
+// memory stays flat at any size.
+std::optional<std::string_view> eicar_test(const std::filesystem::path& path);
+
+}  // namespace kovel::security_suite

@@ -1,0 +1,25 @@
+// The programs the desktop starts at log-in: the XDG autostart folders,
+// the user's own first. A user's entry replaces a system entry of the same
+// file name, and one marked Hidden removes it.
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace kovel::system_monitor {
+
+struct AutostartFolders {
+  std::filesystem::path user;                 // $XDG_CONFIG_HOME/autostart
+  std::vector<std::filesystem::path> system;  // each of $XDG_CONFIG_DIRS/autostart, the first winning
+  std::string user_name;                      // the "User" of the user's own entries
+};
+
+// From the environment and the account of this process.
+AutostartFolders autostart_folders();
+
+// One {"Command", "Location", "Name", "User"} per entry, by file name.
+nlohmann::json autostart_entries(const AutostartFolders& folders);
+
+}  // namespace kovel::system_monitor

@@ -1,0 +1,143 @@
+#include "system_monitor/system_monitor_commands.h"
+
+#include <unistd.h>
+
+#include "config/start_address.h"
+#include "platform/process_control.h"
+#include "shell/own_page.h"
+#include "system_monitor/autostart_entries.h"
+#include "system_monitor/client_windows.h"
+#include "system_monitor/gpu_sampler.h"
+#include "system_monitor/kill_plan.h"
+#include "system_monitor/priority.h"
+#include "system_monitor/process_rows.h"
+#include "system_monitor/run_command.h"
+#include "system_monitor/snapshot.h"
+#include "system_monitor/systemd_services.h"
+
+namespace kovel::system_monitor {
+namespace {
+
+using nlohmann::json;
+
+Result<void> system_monitor_gate() { return config::panel_gate(config::Panel::system_monitor); }
+
+// Ending processes, changing their priority and starting programs act for
+// the user: only the application's own page may ask.
+Result<void> own_page_gate(const shell::CommandContext& context) {
+  if (shell::own_page_check(context)) return {};
+  return error(fmt::format("{}: not the application's own page", context.command()));
+}
+
+std::uint64_t unix_now() {
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return seconds > 0 ? static_cast<std::uint64_t>(seconds) : 0;
+}
+
+Result<json> snapshot(shell::CommandContext& context) {
+  const auto state = context.state<SysmonState>("state");
+  if (auto gate = system_monitor_gate(); !gate) return error(gate.error());
+  auto locked = state->lock(busy);
+  if (!locked) return error(locked.error());
+  return system_snapshot(**locked);
+}
+
+Result<json> processes(shell::CommandContext& context) {
+  const auto state = context.state<SysmonState>("state");
+  if (auto gate = system_monitor_gate(); !gate) return error(gate.error());
+  auto locked = state->lock(busy);
+  if (!locked) return error(locked.error());
+  SysmonState& figures = **locked;
+  figures.processes.refresh(figures.roots.proc, figures.clock());
+  const float divisor = figures.cpu_usage.empty() ? 1.0f : static_cast<float>(figures.cpu_usage.size());
+  return json{{"processes", process_rows(figures.processes, divisor, unix_now())}, {"self", getpid()}};
+}
+
+Result<json> kill(shell::CommandContext& context) {
+  const auto state = context.state<SysmonState>("state");
+  const std::uint32_t pid = context.args().u32("pid");
+  const bool tree = context.args().boolean_or("tree", false);
+  if (auto gate = system_monitor_gate(); !gate) return error(gate.error());
+  if (auto own = own_page_gate(context); !own) return error(own.error());
+  const auto self = static_cast<std::uint32_t>(getpid());
+  auto locked = state->lock(busy);
+  if (!locked) return error(locked.error());
+  SysmonState& figures = **locked;
+  figures.processes.refresh(figures.roots.proc, figures.clock());
+
+  std::vector<ProcessLink> links;
+  links.reserve(figures.processes.entries().size());
+  for (const ProcessEntry& entry : figures.processes.entries())
+    links.push_back({entry.stat.identity.pid, entry.stat.ppid});
+  const Result<std::vector<std::uint32_t>> plan = plan_kill(links, pid, tree, self);
+  if (!plan) return error(plan.error());
+  std::size_t ended = 0;
+  // Children first, so none is left to be taken in by another parent.
+  for (auto id = plan->rbegin(); id != plan->rend(); ++id) {
+    const ProcessEntry* entry = figures.processes.find(*id);
+    if (entry && platform::end_process(entry->stat.identity, figures.roots.proc)) ++ended;
+  }
+  return json{{"asked", plan->size()}, {"ended", ended}};
+}
+
+Result<json> priority(shell::CommandContext& context) {
+  const std::uint32_t pid = context.args().u32("pid");
+  const std::string level = context.args().text("level");
+  if (auto gate = system_monitor_gate(); !gate) return error(gate.error());
+  if (auto own = own_page_gate(context); !own) return error(own.error());
+  if (pid < 5 || pid == static_cast<std::uint32_t>(getpid())) return error("not allowed");
+  if (auto set = set_priority(pid, level); !set) return error(set.error());
+  return json(nullptr);
+}
+
+Result<json> services(shell::CommandContext&) {
+  if (auto gate = system_monitor_gate(); !gate) return error(gate.error());
+  return json{{"services", read_services().value_or(json::array())}};
+}
+
+Result<json> startup(shell::CommandContext&) {
+  if (auto gate = system_monitor_gate(); !gate) return error(gate.error());
+  return json{{"startup", autostart_entries(autostart_folders())}};
+}
+
+Result<json> app_windows(shell::CommandContext&) {
+  if (auto gate = system_monitor_gate(); !gate) return error(gate.error());
+  return json{{"pids", window_owner_pids()}};
+}
+
+Result<json> gpus(shell::CommandContext& context) {
+  context.state<SysmonState>("state");
+  const auto sampler = context.state<GpuSampler>("state");
+  if (auto gate = system_monitor_gate(); !gate) return error(gate.error());
+  auto locked = sampler->lock(busy);
+  if (!locked) return json{{"gpus", json::array()}};
+  (*locked)->start();
+  return (*locked)->latest();
+}
+
+Result<json> run(shell::CommandContext& context) {
+  const std::string command = context.args().text("cmd");
+  if (auto gate = system_monitor_gate(); !gate) return error(gate.error());
+  if (auto own = own_page_gate(context); !own) return error(own.error());
+  if (auto started = run_command(command); !started) return error(started.error());
+  return json(nullptr);
+}
+
+constexpr shell::CommandSpec commands[] = {
+    {"sysmon_snapshot", shell::Runner::main_thread, snapshot},
+    {"sysmon_processes", shell::Runner::main_thread, processes},
+    {"sysmon_kill", shell::Runner::main_thread, kill},
+    {"sysmon_priority", shell::Runner::main_thread, priority},
+    {"sysmon_services", shell::Runner::main_thread, services},
+    {"sysmon_startup", shell::Runner::main_thread, startup},
+    {"sysmon_app_windows", shell::Runner::main_thread, app_windows},
+    {"sysmon_gpus", shell::Runner::main_thread, gpus},
+    {"sysmon_run", shell::Runner::main_thread, run},
+};
+
+}  // namespace
+
+std::span<const shell::CommandSpec> system_monitor_commands() { return commands; }
+
+}  // namespace kovel::system_monitor

@@ -1,0 +1,82 @@
+#include "terminal/session_environment.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <utility>
+
+namespace kovel::terminal {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> terminal_variables{{
+    {"TERM", "xterm-256color"},
+    {"COLORTERM", "truecolor"},
+    {"TERM_PROGRAM", "KovelTerminal"},
+}};
+
+std::optional<std::string> existing_folder(const std::optional<std::string>& path) {
+  if (!path || path->empty()) return std::nullopt;
+  std::error_code failure;
+  if (!fs::is_directory(*path, failure)) return std::nullopt;
+  const fs::path absolute = fs::absolute(*path, failure);
+  if (failure) return std::nullopt;
+  return absolute.lexically_normal().string();
+}
+
+std::optional<std::string> variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+std::optional<std::string> passwd_home() {
+  passwd entry{};
+  passwd* found = nullptr;
+  std::string buffer(16384, '\0');
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
+    return std::nullopt;
+  return std::string(found->pw_dir);
+}
+
+std::string own_folder() {
+  std::error_code failure;
+  const fs::path current = fs::current_path(failure);
+  return failure ? std::string("/") : current.string();
+}
+
+bool is_replaced(std::string_view name) {
+  if (name == "LINES" || name == "COLUMNS" || name == "PWD") return true;
+  for (const auto& [replaced, value] : terminal_variables) {
+    if (name == replaced) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string working_directory(const std::optional<std::string>& wanted) {
+  if (auto folder = existing_folder(wanted)) return *folder;
+  if (auto folder = existing_folder(variable("HOME"))) return *folder;
+  if (auto folder = existing_folder(passwd_home())) return *folder;
+  return own_folder();
+}
+
+std::vector<std::string> session_environment(char* const* ours, const std::string& directory) {
+  std::vector<std::string> environment;
+  for (char* const* entry = ours; entry && *entry; ++entry) {
+    const std::string_view text(*entry);
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos || is_replaced(text.substr(0, equals))) continue;
+    environment.emplace_back(text);
+  }
+  environment.push_back("PWD=" + directory);
+  for (const auto& [name, value] : terminal_variables) environment.push_back(std::string(name) + "=" + std::string(value));
+  return environment;
+}
+
+}  // namespace kovel::terminal

@@ -1,0 +1,21 @@
+// What a new shell starts with besides its program: the folder it starts in
+// and its environment.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kovel::terminal {
+
+// `wanted` when it names an existing folder (a relative one taken from our
+// own folder), else $HOME, else the passwd entry's home, each when it is an
+// existing folder, else our own folder; always absolute.
+std::string working_directory(const std::optional<std::string>& wanted);
+
+// Our own environment ("NAME=value" entries, names matched exactly) without
+// LINES and COLUMNS, which would pin the shell to a size the terminal no
+// longer has; then PWD as the folder and the terminal's own variables.
+std::vector<std::string> session_environment(char* const* ours, const std::string& directory);
+
+}  // namespace kovel::terminal

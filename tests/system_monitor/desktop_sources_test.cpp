@@ -1,0 +1,175 @@
+// The sources of the stateless commands: systemd's manager over a private
+// bus, the autostart folders, and the window manager's client list on the
+// test session's X display.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "system_monitor/autostart_entries.h"
+#include "system_monitor/client_windows.h"
+#include "system_monitor/fixture_tree.h"
+#include "system_monitor/systemd_manager_stand_in.h"
+#include "system_monitor/systemd_services.h"
+
+namespace kovel::system_monitor {
+namespace {
+
+using nlohmann::json;
+using testing::FixtureTree;
+
+json service(const char* name, const char* display, const char* start, const char* status) {
+  return {{"DisplayName", display}, {"Name", name}, {"StartType", start}, {"Status", status}};
+}
+
+const std::vector<LoadedUnit> units = {
+    {"ssh.service", "OpenBSD Secure Shell server", "loaded", "active"},
+    {"cron.service", "Regular background program processing daemon", "loaded", "activating"},
+    {"getty@tty1.service", "Getty on tty1", "loaded", "deactivating"},
+    {"foo.mount", "A mount", "loaded", "active"},
+    {"masked.service", "", "masked", "inactive"},
+    {"broken.service", "Broken", "not-found", "failed"},
+};
+const std::vector<UnitFile> files = {
+    {"/lib/systemd/system/ssh.service", "enabled"},
+    {"/lib/systemd/system/cron.service", "enabled-runtime"},
+    {"/lib/systemd/system/getty@.service", "enabled"},
+    {"/lib/systemd/system/rsync.service", "disabled"},
+    {"/lib/systemd/system/systemd-journald.service", "static"},
+    {"/etc/systemd/system/old.service", "masked"},
+    {"/lib/systemd/system/foo.socket", "enabled"},
+};
+
+TEST(Services, LoadedUnitsAndUnitFilesTogetherInThePagesWords) {
+  EXPECT_EQ(service_entries(units, files),
+            json({service("broken", "Broken", "Manual", "Stopped"),
+                  service("cron", "Regular background program processing daemon", "Automatic", "StartPending"),
+                  service("getty@tty1", "Getty on tty1", "Manual", "StopPending"),
+                  service("masked", "masked", "Disabled", "Stopped"), service("old", "old", "Disabled", "Stopped"),
+                  service("rsync", "rsync", "Manual", "Stopped"),
+                  service("ssh", "OpenBSD Secure Shell server", "Automatic", "Running"),
+                  service("systemd-journald", "systemd-journald", "Manual", "Stopped")}))
+      << "templates and other unit kinds are left out";
+}
+
+class SystemBus {
+ public:
+  explicit SystemBus(const std::string& address) {
+    if (const char* saved = std::getenv("DBUS_SYSTEM_BUS_ADDRESS")) saved_ = saved;
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+  }
+  ~SystemBus() {
+    if (saved_)
+      setenv("DBUS_SYSTEM_BUS_ADDRESS", saved_->c_str(), 1);
+    else
+      unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST(Services, AskTheManagerOnTheSystemBus) {
+  const testing::PrivateBus bus;
+  ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+  const SystemBus system_bus(bus.address());
+  EXPECT_FALSE(read_services()) << "no manager on the bus yet";
+
+  const testing::SystemdManagerStandIn manager(bus.address(), units, files);
+  ASSERT_TRUE(manager.serving());
+  const std::optional<json> services = read_services();
+  ASSERT_TRUE(services);
+  EXPECT_EQ(*services, service_entries(units, files));
+}
+
+TEST(Services, NoBusAnswersNothingAtOnce) {
+  const SystemBus system_bus("unix:path=/nonexistent/bus");
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(read_services());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+}
+
+TEST(Autostart, TheUsersEntryWinsAndHiddenRemovesIt) {
+  const FixtureTree user{{{"editor.desktop", "[Desktop Entry]\nName=My Editor\nExec=editor --quiet\n"},
+                          {"tracker.desktop", "[Desktop Entry]\nName=Tracker\nExec=tracker\nHidden=true\n"},
+                          {"notes.txt", "not an entry"}}};
+  const FixtureTree first{{{"editor.desktop", "[Desktop Entry]\nName=System Editor\nExec=editor\n"},
+                           {"tracker.desktop", "[Desktop Entry]\nName=Tracker\nExec=tracker\n"},
+                           {"agent.desktop", "[Desktop Entry]\nName=Agent\nName[de]=Agent DE\nExec=agent -x\n"},
+                           {"broken.desktop", "this is no key file"},
+                           {"unnamed.desktop", "[Desktop Entry]\nExec=run-me\n"}}};
+  const FixtureTree second{{{"agent.desktop", "[Desktop Entry]\nName=Later Agent\nExec=later\n"},
+                            {"extra.desktop", "[Desktop Entry]\nName=Extra\nExec=extra\nHidden=false\n"}}};
+  const AutostartFolders folders{user.path(), {first.path(), second.path(), "/nonexistent"}, "alice"};
+  const auto entry = [](const char* name, const char* command, const std::filesystem::path& file, const char* who) {
+    return json{{"Command", command}, {"Location", file.string()}, {"Name", name}, {"User", who}};
+  };
+  EXPECT_EQ(autostart_entries(folders), json({entry("Agent", "agent -x", first / "agent.desktop", "Public"),
+                                              entry("My Editor", "editor --quiet", user / "editor.desktop", "alice"),
+                                              entry("Extra", "extra", second / "extra.desktop", "Public"),
+                                              entry("unnamed", "run-me", first / "unnamed.desktop", "Public")}));
+  EXPECT_EQ(autostart_entries({"/nonexistent", {}, "alice"}), json::array());
+}
+
+// A window of ours on the display, mapped so that the window manager lists it.
+class TestWindow {
+ public:
+  TestWindow(xcb_connection_t* connection, std::uint32_t pid, const char* machine) : connection_(connection) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    window_ = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 100, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    const char* name = "_NET_WM_PID";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window_, atom->atom, XCB_ATOM_CARDINAL, 32, 1, &pid);
+    std::free(atom);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8,
+                        std::strlen(machine), machine);
+    xcb_map_window(connection, window_);
+    xcb_flush(connection);
+  }
+  ~TestWindow() {
+    xcb_destroy_window(connection_, window_);
+    xcb_flush(connection_);
+  }
+
+ private:
+  xcb_connection_t* connection_;
+  xcb_window_t window_;
+};
+
+TEST(ClientWindows, TheWindowManagersClientsOfThisHostInFirstSeenOrder) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run inside tests/e2e/session)";
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(connection));
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  const auto self = static_cast<std::uint32_t>(getpid());
+  {
+    const TestWindow first(connection, self, host);
+    const TestWindow second(connection, self, host);
+    const TestWindow other(connection, 4242, host);
+    const TestWindow remote(connection, 777, "elsewhere.example");
+    std::vector<std::uint32_t> pids;
+    for (int i = 0; i < 100; ++i) {
+      pids = window_owner_pids();
+      if (std::count(pids.begin(), pids.end(), 4242u) == 1) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const auto at = [&](std::uint32_t pid) { return std::find(pids.begin(), pids.end(), pid) - pids.begin(); };
+    EXPECT_EQ(std::count(pids.begin(), pids.end(), self), 1) << "one process, listed once";
+    EXPECT_EQ(std::count(pids.begin(), pids.end(), 4242u), 1);
+    EXPECT_LT(at(self), at(4242)) << "in the order the list first names them";
+    EXPECT_EQ(std::count(pids.begin(), pids.end(), 777u), 0) << "another host's pid means nothing here";
+  }
+  xcb_disconnect(connection);
+  EXPECT_TRUE(window_owner_pids(":999").empty()) << "no such display";
+}
+
+}  // namespace
+}  // namespace kovel::system_monitor
