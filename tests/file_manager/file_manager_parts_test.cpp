@@ -7,6 +7,7 @@
 
 #include "file_manager/browse.h"
 #include "file_manager/file_entry.h"
+#include "file_manager/folder_listing.h"
 #include "file_manager/free_name.h"
 #include "file_manager/path_split.h"
 #include "file_manager/roots.h"
@@ -196,6 +197,18 @@ TEST(Entries, SortFoldersFirstThenByLowerCasedNameKeepingTies) {
   std::vector<std::string> names;
   for (const FileEntry& entry : entries) names.push_back(entry.name);
   EXPECT_EQ(names, (std::vector<std::string>{"A", "c", "a.txt", "b.txt", "README", "readme", "zeta", "Émile"}));
+}
+
+TEST(FolderListing, ABelowFolderIsNeverReachedThroughALink) {
+  const FixtureTree tree;
+  tree.file("real/inside.txt");
+  tree.link("swapped", tree / "real");
+  auto root = FolderListing::open(tree.root().string());
+  ASSERT_TRUE(root) << root.error();
+  EXPECT_TRUE(FolderListing::open_below(root->descriptor(), "real"));
+  EXPECT_FALSE(FolderListing::open_below(root->descriptor(), "swapped"));
+  EXPECT_TRUE(FolderListing::open(tree / "swapped")) << "the root given is opened through its link";
+  EXPECT_FALSE(FolderListing::open(tree / "real/inside.txt"));
 }
 
 std::vector<std::string> names_of(const json& found) {
