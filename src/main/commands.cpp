@@ -2,6 +2,7 @@
 
 #include "bodrin/installed_program_commands.h"
 #include "bodrin/store_download_commands.h"
+#include "file_manager/file_manager_commands.h"
 #include "main/page_ready.h"
 #include "main/panel_windows.h"
 #include "main/speech.h"
@@ -34,7 +35,8 @@ std::vector<std::span<const shell::CommandSpec>> program_commands() {
           update::update_commands(), bodrin::store_download_commands(),
           bodrin::installed_program_commands(), remote::remote_desktop_commands(),
           system_monitor::system_monitor_commands(),
-          security_suite::security_suite_commands(), terminal::terminal_commands()};
+          security_suite::security_suite_commands(), terminal::terminal_commands(),
+          file_manager::file_manager_commands()};
 }
 
 }  // namespace kovel::app

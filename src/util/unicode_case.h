@@ -11,4 +11,9 @@ namespace kovel {
 // rules; an ill-formed sequence becomes U+FFFD.
 std::string lower_case(std::string_view text);
 
+// The text under full default case folding, for comparing without regard
+// to case: "Straße" and "STRASSE" fold alike, and so do final and medial
+// sigma. An ill-formed sequence becomes U+FFFD.
+std::string fold_case(std::string_view text);
+
 }  // namespace kovel

@@ -1,0 +1,25 @@
+// The two browsing answers: a folder's listing and the tree search.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "util/result.h"
+
+namespace kovel::file_manager {
+
+// {entries, parent, path}: every entry of the folder, sorted; the system's
+// text when the folder cannot be opened.
+Result<nlohmann::json> list_folder(std::string_view path);
+
+inline constexpr std::uint64_t search_visit_cap = 300'000;
+
+// {complete, entries}: the entries below root whose names hold the query
+// under case folding, in the walk's order, at most limit of them and among
+// the first visit_cap items examined.
+nlohmann::json search_tree(std::string_view root, std::string_view query, std::uint64_t limit,
+                           std::uint64_t visit_cap = search_visit_cap);
+
+}  // namespace kovel::file_manager

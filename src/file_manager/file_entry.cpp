@@ -1,0 +1,87 @@
+#include "file_manager/file_entry.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "file_manager/path_split.h"
+#include "util/unicode_case.h"
+#include "util/utf8.h"
+
+namespace kovel::file_manager {
+namespace {
+
+constexpr unsigned wanted = STATX_BASIC_STATS | STATX_BTIME;
+
+std::uint64_t seconds_since_1970(const struct statx_timestamp& time) {
+  return time.tv_sec < 0 ? 0 : static_cast<std::uint64_t>(time.tv_sec);
+}
+
+bool cannot_be_written(int folder, const char* name) {
+  if (::faccessat(folder, name, W_OK, AT_EACCESS) == 0) return false;
+  return errno == EACCES || errno == EROFS;
+}
+
+}  // namespace
+
+std::optional<FileEntry> read_entry(int folder, const char* name, std::string_view path) {
+  struct statx own {};
+  // An automount point stays as it is: reading an entry never mounts anything.
+  if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wanted, &own) != 0) return std::nullopt;
+  FileEntry entry;
+  entry.link = S_ISLNK(own.stx_mode);
+  struct statx chosen = own;
+  if (entry.link) {
+    struct statx target {};
+    if (::statx(folder, name, AT_NO_AUTOMOUNT, wanted, &target) == 0) chosen = target;
+  }
+  const std::string_view shown_name = final_component(path).value_or(path);
+  entry.name = utf8::replace_invalid(shown_name);
+  entry.path = utf8::replace_invalid(path);
+  entry.dir = S_ISDIR(chosen.stx_mode);
+  entry.size = entry.dir ? 0 : chosen.stx_size;
+  entry.modified = seconds_since_1970(chosen.stx_mtime);
+  entry.created = (chosen.stx_mask & STATX_BTIME) ? seconds_since_1970(chosen.stx_btime) : 0;
+  entry.hidden = shown_name.starts_with('.');
+  entry.readonly = cannot_be_written(folder, name);
+  if (const auto component = final_component(path)) {
+    if (const auto extension = split_name(*component).extension) entry.ext = lower_case(*extension);
+  }
+  return entry;
+}
+
+std::optional<FileEntry> read_entry(std::string_view path) {
+  const std::string text(path);
+  return read_entry(AT_FDCWD, text.c_str(), path);
+}
+
+nlohmann::json entry_json(const FileEntry& entry) {
+  return {{"name", entry.name},         {"path", entry.path},     {"dir", entry.dir},
+          {"size", entry.size},         {"modified", entry.modified}, {"created", entry.created},
+          {"hidden", entry.hidden},     {"link", entry.link},     {"readonly", entry.readonly},
+          {"ext", entry.ext}};
+}
+
+void sort_entries(std::vector<FileEntry>& entries) {
+  struct Key {
+    bool dir;
+    std::string name;
+    std::size_t index;
+  };
+  std::vector<Key> keys;
+  keys.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) keys.push_back({entries[i].dir, lower_case(entries[i].name), i});
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    if (a.dir != b.dir) return a.dir;
+    return a.name < b.name;
+  });
+  std::vector<FileEntry> sorted;
+  sorted.reserve(entries.size());
+  for (Key& key : keys) sorted.push_back(std::move(entries[key.index]));
+  entries = std::move(sorted);
+}
+
+}  // namespace kovel::file_manager

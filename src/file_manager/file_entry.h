@@ -1,0 +1,43 @@
+// The record the page gets for one entry of the file system: its name,
+// kind, size, times and flags, read without following a final link except
+// for what a link's target decides (whether it is a folder, its size and
+// times, whether it can be written).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace kovel::file_manager {
+
+struct FileEntry {
+  std::string name;  // valid UTF-8: a byte that is none became U+FFFD
+  std::string path;  // likewise
+  bool dir = false;
+  std::uint64_t size = 0;
+  std::uint64_t modified = 0;  // whole seconds since 1970; 0 before it
+  std::uint64_t created = 0;   // 0 when the file system keeps no birth time
+  bool hidden = false;
+  bool link = false;
+  bool readonly = false;
+  std::string ext;  // lower-cased, without its dot
+};
+
+// The entry `name` of the open folder `folder` (AT_FDCWD: name is a path),
+// shown under `path`; nothing when its own metadata cannot be read.
+std::optional<FileEntry> read_entry(int folder, const char* name, std::string_view path);
+
+// The entry of a path named by itself.
+std::optional<FileEntry> read_entry(std::string_view path);
+
+nlohmann::json entry_json(const FileEntry& entry);
+
+// Folders first, then by lower-cased name, byte by byte; a stable sort, so
+// names equal under that keep their listing order.
+void sort_entries(std::vector<FileEntry>& entries);
+
+}  // namespace kovel::file_manager

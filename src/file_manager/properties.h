@@ -1,0 +1,20 @@
+// A path's properties: its entry and, for a folder, what its tree holds.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "util/result.h"
+
+namespace kovel::file_manager {
+
+inline constexpr std::uint64_t properties_visit_cap = 400'000;
+
+// The entry, with {bytes, dirs, files} under "contains" for a folder (links
+// followed for the path itself, never below it); "not found" when the
+// entry's own metadata cannot be read.
+Result<nlohmann::json> properties(std::string_view path, std::uint64_t visit_cap = properties_visit_cap);
+
+}  // namespace kovel::file_manager

@@ -1,0 +1,18 @@
+// The freedesktop Trash: moving an entry to the trash of its file system
+// (the user's own under XDG_DATA_HOME, or the trash folder at the top of
+// another volume), with the record that lets it be put back. Builds on
+// GIO's g_file_trash. A link goes to the trash itself, never its target;
+// where no trash can take the entry the move fails, and nothing is ever
+// deleted instead.
+#pragma once
+
+#include <string>
+
+#include "util/result.h"
+
+namespace kovel::platform {
+
+// Fails with GIO's text, which names the path and the cause.
+Result<void> move_to_trash(const std::string& path);
+
+}  // namespace kovel::platform

@@ -1,0 +1,54 @@
+// The file manager driven from a real page of the platform in the shell of
+// a file-manager test build: the page's calls reach the commands through
+// the bridge, the admission and the own-page check, and change real files.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "e2e/shell_scenario.h"
+#include "e2e/temporary_folder.h"
+
+namespace kovel::e2e {
+namespace {
+
+using nlohmann::json;
+
+class FileManagerScenario : public ShellScenarioFixture {};
+
+TEST_F(FileManagerScenario, ThePageBrowsesAndChangesFilesThroughTheCommands) {
+  const TemporaryFolder folder("kovel-fm-e2e-");
+  ASSERT_FALSE(folder.path().empty());
+  const std::string root = folder.path().string();
+  std::ofstream(folder.path() / "hello.txt") << "hello from disk";
+  ASSERT_NO_FATAL_FAILURE(launch("file-manager.html?folder=" + root));
+  const auto answers = result("file-manager");
+  ASSERT_TRUE(answers && answers->is_array() && answers->size() == 13) << (answers ? answers->dump() : "no result");
+  const json& a = *answers;
+
+  EXPECT_EQ(a[0]["ok"]["sep"], "/");
+  EXPECT_EQ(a[0]["ok"]["drives"][0]["path"], "/");
+  EXPECT_EQ(a[1], json({{"ok", {{"path", root + "/Projects"}}}}));
+  EXPECT_EQ(a[2], json({{"ok", {{"path", root + "/Projects/notes.txt"}}}}));
+  EXPECT_EQ(a[3], json({{"ok", {{"path", root + "/Projects/notes (2).txt"}}}}));
+  EXPECT_EQ(a[4], json({{"ok", {{"path", root + "/Projects/plan.md"}}}}));
+  EXPECT_EQ(a[5], json({{"error", "invalid name"}}));
+  ASSERT_EQ(a[6]["ok"]["entries"].size(), 2u) << a[6];
+  EXPECT_EQ(a[6]["ok"]["entries"][0]["name"], "notes.txt");
+  EXPECT_EQ(a[6]["ok"]["entries"][1]["ext"], "md");
+  EXPECT_EQ(a[6]["ok"]["parent"], root);
+  EXPECT_EQ(a[7], json({{"ok", {{"kind", "text"}, {"text", "hello from disk"}, {"truncated", false}}}}));
+  ASSERT_EQ(a[8]["ok"]["entries"].size(), 1u) << a[8];
+  EXPECT_EQ(a[8]["ok"]["entries"][0]["path"], root + "/Projects/plan.md");
+  EXPECT_EQ(a[8]["ok"]["complete"], true);
+  EXPECT_EQ(a[9], json({{"ok", {{"done", 1}}}}));
+  EXPECT_EQ(a[10], json({{"ok", {{"done", 1}}}}));
+  EXPECT_EQ(a[11]["ok"]["contains"], json({{"bytes", 15}, {"dirs", 0}, {"files", 3}}));
+  EXPECT_EQ(a[12], json({{"error", "invalid args `path` for command `fm_list`: expected a string, found a number"}}));
+
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "Projects (2)/plan.md"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "Projects/hello.txt"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "hello.txt"));
+}
+
+}  // namespace
+}  // namespace kovel::e2e

@@ -1,0 +1,483 @@
+// The file-manager commands in their own edition, called through the
+// dispatcher from the application's own page, on fixture trees: listing,
+// search, preview, creating, renaming, opening through the xdg-open
+// stand-in, moving, copying, the trash and properties, failures included.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "config/build_settings.h"
+#include "config/start_address.h"
+#include "file_manager/file_manager_commands.h"
+#include "file_manager/fixture_tree.h"
+#include "file_manager/preview.h"
+#include "support/shell_calls.h"
+#include "support/stand_ins.h"
+#include "util/base64.h"
+#include "util/os_error.h"
+
+namespace kovel::file_manager {
+namespace {
+
+namespace fs = std::filesystem;
+using kovel::testing::Argv;
+using kovel::testing::FixtureTree;
+using kovel::testing::ProgramDirectory;
+using nlohmann::json;
+
+// HOME and the XDG folders of a fixture home, set before GLib first reads
+// them (it keeps what it read for the life of the process): the trash lives
+// on the fixtures' file system, and the user-dirs file switches one place
+// off, moves two and leaves the rest to their English names.
+class FixtureHome : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    home_ = std::make_unique<FixtureTree>();
+    const std::string home = home_->root().string();
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (*home_ / ".local/share").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (*home_ / ".config").c_str(), 1);
+    home_->file(".config/user-dirs.dirs",
+                "XDG_DESKTOP_DIR=\"$HOME/\"\n"
+                "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n"
+                "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+                "XDG_PICTURES_DIR=\"$HOME/Pics\"\n");
+    for (const char* folder : {"Desktop", "Docs", "Pics", "Music", "Documents"}) home_->folder(folder);
+  }
+  void TearDown() override { home_.reset(); }
+
+  static std::unique_ptr<FixtureTree> home_;
+};
+std::unique_ptr<FixtureTree> FixtureHome::home_;
+::testing::Environment* const fixture_home = ::testing::AddGlobalTestEnvironment(new FixtureHome);
+
+json failure(std::string text) { return {{"error", std::move(text)}}; }
+json os_failure(int code) { return failure(os_error_text(code)); }
+
+class FileManagerEditionTest : public ::testing::Test {
+ protected:
+  FileManagerEditionTest() : calls_({file_manager_commands()}) {
+    static_cast<void>(calls_.backend().navigate("main", std::string(config::start_url)));
+  }
+
+  json call(const std::string& command, json args = json::object()) { return calls_.call(command, std::move(args)); }
+
+  std::vector<std::string> names(const json& answer) {
+    std::vector<std::string> found;
+    for (const json& entry : answer.at("entries")) found.push_back(entry.at("name"));
+    return found;
+  }
+  std::vector<std::string> listed(const std::string& folder) { return names(call("fm_list", {{"path", folder}})); }
+
+  const FixtureTree& home() { return *FixtureHome::home_; }
+  std::string trashed(std::string_view name) { return home() / (std::string(".local/share/Trash/files/") += name); }
+  std::string trash_info(std::string_view name) {
+    return home() / (std::string(".local/share/Trash/info/") += std::string(name) + ".trashinfo");
+  }
+
+  FixtureTree tree_;
+  kovel::testing::ShellCalls calls_;
+};
+
+TEST_F(FileManagerEditionTest, IsTheFileManagerEditionAndServesOnlyTheOwnPage) {
+  EXPECT_TRUE(config::panel_gate(config::Panel::file_manager));
+  const json not_own = failure("file manager: not the application's own page");
+  const std::string file = tree_.file("a.txt");
+  const std::pair<std::string, json> calls[] = {
+      {"fm_roots", json::object()},
+      {"fm_list", {{"path", tree_.root().string()}}},
+      {"fm_search", {{"root", tree_.root().string()}, {"query", "a"}}},
+      {"fm_preview", {{"path", file}}},
+      {"fm_props", {{"path", file}}},
+      {"fm_open", {{"path", file}}},
+      {"fm_new_file", {{"path", tree_ / "new"}}},
+      {"fm_mkdir", {{"path", tree_ / "folder"}}},
+      {"fm_rename", {{"path", file}, {"name", "b.txt"}}},
+      {"fm_move", {{"sources", {file}}, {"dest", tree_ / "folder"}}},
+      {"fm_copy", {{"sources", {file}}, {"dest", tree_ / "folder"}}},
+      {"fm_trash", {{"paths", {file}}}},
+  };
+  for (const auto& [command, args] : calls) EXPECT_EQ(calls_.call(command, args, "private-b"), not_own) << command;
+  static_cast<void>(calls_.backend().navigate("main", "https://elsewhere.example/app/file-manager"));
+  EXPECT_EQ(call("fm_list", {{"path", tree_.root().string()}}), not_own);
+  static_cast<void>(calls_.backend().navigate("main", std::string(config::start_url)));
+  EXPECT_EQ(listed(tree_.root().string()), std::vector<std::string>{"a.txt"}) << "nothing was made, renamed or moved";
+}
+
+TEST_F(FileManagerEditionTest, RootsNameTheSystemRootAndTheUsersPlaces) {
+  const json roots = call("fm_roots");
+  EXPECT_EQ(roots.at("sep"), "/");
+  ASSERT_FALSE(roots.at("drives").empty());
+  EXPECT_EQ(roots.at("drives")[0], json({{"name", "/"}, {"path", "/"}}));
+  for (const json& drive : roots.at("drives")) EXPECT_NE(drive.at("path"), "/proc");
+  EXPECT_EQ(roots.at("places"), json::array({
+                                    {{"id", "home"}, {"path", home().root().string()}},
+                                    {{"id", "documents"}, {"path", home() / "Docs"}},
+                                    {{"id", "pictures"}, {"path", home() / "Pics"}},
+                                    {{"id", "music"}, {"path", home() / "Music"}},
+                                }))
+      << "desktop is switched off (set to home), downloads and videos do not exist";
+}
+
+TEST_F(FileManagerEditionTest, ListSortsFoldersFirstAndNamesTheParent) {
+  tree_.folder("empty");
+  EXPECT_EQ(call("fm_list", {{"path", tree_ / "empty"}}),
+            json({{"entries", json::array()}, {"parent", tree_.root().string()}, {"path", tree_ / "empty"}}));
+
+  for (const char* name : {"b.txt", "a.txt", "Same", "same"}) tree_.file(std::string("mix/") + name);
+  for (const char* name : {"c", "A"}) tree_.folder(std::string("mix/") + name);
+  tree_.link("mix/dangling", tree_ / "gone");
+  tree_.file("mix/bad\xfe");
+  const std::vector<std::string> order = listed(tree_ / "mix");
+  ASSERT_EQ(order.size(), 8u);
+  EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 4),
+            (std::vector<std::string>{"A", "c", "a.txt", "b.txt"}));
+  EXPECT_EQ(std::vector<std::string>(order.begin() + 4, order.begin() + 5), std::vector<std::string>{"bad\uFFFD"});
+  EXPECT_EQ(order[5], "dangling");
+  EXPECT_TRUE((order[6] == "Same" && order[7] == "same") || (order[6] == "same" && order[7] == "Same"))
+      << "names equal but for case keep the listing's order, side by side";
+
+  const json with_slash = call("fm_list", {{"path", tree_ / "mix/"}});
+  EXPECT_EQ(with_slash.at("path"), tree_ / "mix/");
+  EXPECT_EQ(with_slash.at("parent"), tree_.root().string());
+  EXPECT_EQ(with_slash.at("entries")[0].at("path"), tree_ / "mix/A");
+  EXPECT_EQ(call("fm_list", {{"path", "/"}}).at("parent"), nullptr);
+
+  EXPECT_EQ(call("fm_list", {{"path", tree_ / "missing"}}), os_failure(ENOENT));
+  EXPECT_EQ(call("fm_list", {{"path", tree_ / "mix/a.txt"}}), os_failure(ENOTDIR));
+  EXPECT_EQ(call("fm_list", {{"path", std::string("/tmp\0/x", 7)}}), failure("invalid path"));
+  // An entry with a name that is no UTF-8 is shown repaired, and acting on
+  // the repaired name fails cleanly instead of finding another file.
+  EXPECT_EQ(call("fm_rename", {{"path", tree_ / "mix/bad\uFFFD"}, {"name", "good"}}), os_failure(ENOENT));
+}
+
+TEST_F(FileManagerEditionTest, ListShowsALinkByItsTargetAndADanglingLinkByItself) {
+  tree_.folder("target");
+  tree_.set_modified("target", 1'600'000'000);
+  tree_.link("in/to-target", tree_ / "target");
+  tree_.link("in/dangling", tree_ / "gone-for-good");
+  const json entries = call("fm_list", {{"path", tree_ / "in"}}).at("entries");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].at("name"), "to-target");
+  EXPECT_EQ(entries[0].at("dir"), true);
+  EXPECT_EQ(entries[0].at("link"), true);
+  EXPECT_EQ(entries[0].at("modified"), 1'600'000'000);
+  EXPECT_EQ(entries[1].at("name"), "dangling");
+  EXPECT_EQ(entries[1].at("dir"), false);
+  EXPECT_EQ(entries[1].at("link"), true);
+  EXPECT_EQ(entries[1].at("size"), (tree_ / "gone-for-good").size());
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : entries[0].items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"created", "dir", "ext", "hidden", "link", "modified", "name", "path",
+                                            "readonly", "size"}));
+}
+
+TEST_F(FileManagerEditionTest, SearchWalksDepthFirstAndNeverEntersALink) {
+  // root: hit-1, x/ (hit-x, deeper/hit-deep), y/ (hit-y), loop -> root
+  tree_.file("t/hit-1");
+  tree_.file("t/x/hit-x");
+  tree_.file("t/x/deeper/hit-deep");
+  tree_.file("t/y/hit-y");
+  tree_.link("t/hit-loop", tree_ / "t");
+  const json found = call("fm_search", {{"root", tree_ / "t"}, {"query", "HIT"}});
+  EXPECT_TRUE(found.at("complete"));
+  std::vector<std::string> hits = names(found);
+  ASSERT_EQ(hits.size(), 5u);
+  std::sort(hits.begin(), hits.begin() + 2);
+  EXPECT_EQ(std::vector<std::string>(hits.begin(), hits.begin() + 2), (std::vector<std::string>{"hit-1", "hit-loop"}))
+      << "the root's own matches come first; the link matches but is not entered";
+  // The subfolders come last pushed first; which of x and y is listed first is the file system's.
+  const std::vector<std::string> rest(hits.begin() + 2, hits.end());
+  EXPECT_TRUE(rest == (std::vector<std::string>{"hit-y", "hit-x", "hit-deep"}) ||
+              rest == (std::vector<std::string>{"hit-x", "hit-deep", "hit-y"}))
+      << ::testing::PrintToString(rest);
+
+  EXPECT_EQ(call("fm_search", {{"root", tree_ / "t"}, {"query", "hit"}, {"limit", 0}}),
+            json({{"complete", false}, {"entries", json::array()}}));
+  const json exactly = call("fm_search", {{"root", tree_ / "t"}, {"query", "hit"}, {"limit", 5}});
+  EXPECT_EQ(exactly.at("entries").size(), 5u);
+  EXPECT_FALSE(exactly.at("complete")) << "limit matches found: there may be more";
+  EXPECT_EQ(call("fm_search", {{"root", tree_ / "t"}, {"query", "hit"}, {"limit", 6}}).at("complete"), true);
+  EXPECT_EQ(call("fm_search", {{"root", tree_ / "t/hit-1"}, {"query", ""}}),
+            json({{"complete", true}, {"entries", json::array()}}))
+      << "a root that is a file lists nothing";
+  EXPECT_EQ(call("fm_search", {{"root", tree_ / "t" + std::string("\0/x", 3)}, {"query", ""}}),
+            json({{"complete", true}, {"entries", json::array()}}))
+      << "a root with a NUL names no folder, not the one before the NUL";
+  EXPECT_EQ(call("fm_search", {{"root", tree_ / "t"}, {"query", "hit-x"}, {"limit", nullptr}}).at("entries")[0].at("path"),
+            tree_ / "t/x/hit-x");
+}
+
+std::string repeated(std::size_t size, char c = 'a') { return std::string(size, c); }
+
+TEST_F(FileManagerEditionTest, PreviewChoosesByExtensionAndStopsAtTheLimits) {
+  tree_.file("PHOTO.JPG", "\xff\xd8\xff");
+  EXPECT_EQ(call("fm_preview", {{"path", tree_ / "PHOTO.JPG"}}),
+            json({{"data", base64::encode(std::string_view("\xff\xd8\xff"))}, {"kind", "media"}, {"mime", "image/jpeg"}}));
+  tree_.file("clip.mp4", repeated(media_size_limit, 'v'));
+  const json clip = call("fm_preview", {{"path", tree_ / "clip.mp4"}});
+  EXPECT_EQ(clip.at("kind"), "media");
+  EXPECT_EQ(clip.at("data").get<std::string>().size(), 16'777'216u);
+  tree_.file("long.webm", repeated(media_size_limit + 1, 'v'));
+  EXPECT_EQ(call("fm_preview", {{"path", tree_ / "long.webm"}}), json({{"kind", "big"}}));
+
+  struct Case {
+    std::string name;
+    std::string content;
+    json answer;
+  };
+  std::string cut = repeated(text_preview_limit - 1) + "\xc3\xa9" + repeated(100);  // é across the cap
+  std::string nul_inside = repeated(9000);
+  nul_inside[7999] = '\0';
+  std::string nul_after = repeated(9000);
+  nul_after[8000] = '\0';
+  const Case cases[] = {
+      {"notes.txt", "", {{"kind", "text"}, {"text", ""}, {"truncated", false}}},
+      {"README", "hello\n", {{"kind", "text"}, {"text", "hello\n"}, {"truncated", false}}},
+      {"exact.log", repeated(text_preview_limit), {{"kind", "text"}, {"text", repeated(text_preview_limit)}, {"truncated", false}}},
+      {"over.log", repeated(text_preview_limit + 1), {{"kind", "text"}, {"text", repeated(text_preview_limit)}, {"truncated", true}}},
+      {"cut.txt", cut, {{"kind", "text"}, {"text", repeated(text_preview_limit - 1) + "\uFFFD"}, {"truncated", true}}},
+      {"nul-7999.bin", nul_inside, {{"kind", "binary"}}},
+      {"nul-8000.dat", nul_after, {{"kind", "text"}, {"text", nul_after}, {"truncated", false}}},
+      {"eighth.txt", std::string("1234567\0", 8), {{"kind", "binary"}}},
+  };
+  for (const Case& c : cases) {
+    tree_.file(c.name, c.content);
+    EXPECT_EQ(call("fm_preview", {{"path", tree_ / c.name}}), c.answer) << c.name;
+  }
+}
+
+TEST_F(FileManagerEditionTest, PreviewNeverBlocksOnAFifoOrADevice) {
+  tree_.fifo("pipe");
+  tree_.link("zero.txt", "/dev/zero");
+  tree_.link("zero.png", "/dev/zero");
+  for (const char* name : {"pipe", "zero.txt", "zero.png"})
+    EXPECT_EQ(call("fm_preview", {{"path", tree_ / name}}), json({{"kind", "binary"}})) << name;
+  const json status = call("fm_preview", {{"path", "/proc/self/status"}});
+  EXPECT_EQ(status.at("kind"), "text") << "a file that claims no size is read all the same";
+  EXPECT_TRUE(status.at("text").get<std::string>().starts_with("Name:"));
+  tree_.folder("pictures.png");
+  EXPECT_EQ(call("fm_preview", {{"path", tree_ / "pictures.png"}}), os_failure(EISDIR));
+  EXPECT_EQ(call("fm_preview", {{"path", tree_ / "missing.txt"}}), os_failure(ENOENT));
+}
+
+TEST_F(FileManagerEditionTest, NewFileAndFolderTakeTheFirstFreeName) {
+  tree_.file("Docs/New file.txt", "keep me");
+  tree_.link("Docs/New file (2).txt", tree_ / "nowhere");
+  EXPECT_EQ(call("fm_new_file", {{"path", tree_ / "Docs/New file.txt"}}), json({{"path", tree_ / "Docs/New file (3).txt"}}));
+  EXPECT_EQ(tree_.read("Docs/New file.txt"), "keep me");
+  EXPECT_FALSE(fs::exists(tree_ / "nowhere")) << "a dangling link is never written through";
+  EXPECT_EQ(call("fm_new_file", {{"path", tree_ / "no/such/folder/x"}}), os_failure(ENOENT));
+
+  EXPECT_EQ(call("fm_mkdir", {{"path", tree_ / "a/b/c"}}), json({{"path", tree_ / "a/b/c"}}));
+  EXPECT_TRUE(fs::is_directory(tree_ / "a/b/c"));
+  EXPECT_EQ(call("fm_mkdir", {{"path", tree_ / "a/b/c"}}), json({{"path", tree_ / "a/b/c (2)"}}));
+  EXPECT_EQ(call("fm_mkdir", {{"path", tree_ / "Docs/New file.txt/x"}}), os_failure(EEXIST))
+      << "a file where a folder above is wanted";
+}
+
+TEST_F(FileManagerEditionTest, RenameRefusesBadAndTakenNames) {
+  const std::string report = tree_.file("report.txt", "r");
+  tree_.link("taken", tree_ / "nowhere");
+  for (const std::string& name : std::vector<std::string>{"", "a/b", "what?", "a\\b", "c:", "st*r", "\"q\"", "<", ">", "pi|pe", std::string("n\0l", 3)})
+    EXPECT_EQ(call("fm_rename", {{"path", report}, {"name", name}}), failure("invalid name")) << name;
+  EXPECT_EQ(call("fm_rename", {{"path", report}, {"name", "taken"}}), failure("a file with this name already exists"));
+  EXPECT_EQ(call("fm_rename", {{"path", report}, {"name", "report.txt"}}), failure("a file with this name already exists"));
+  EXPECT_EQ(call("fm_rename", {{"path", report}, {"name", ".."}}), failure("a file with this name already exists"));
+  EXPECT_EQ(call("fm_rename", {{"path", report}, {"name", "Report.md"}}), json({{"path", tree_ / "Report.md"}}));
+  EXPECT_EQ(tree_.read("Report.md"), "r");
+  EXPECT_EQ(call("fm_rename", {{"path", tree_ / "missing"}, {"name", "x"}}), os_failure(ENOENT));
+}
+
+TEST_F(FileManagerEditionTest, OpenHandsXdgOpenOneAbsolutePath) {
+  ProgramDirectory programs{ProgramDirectory::Search::only};
+  programs.add_stand_in("xdg-open");
+  const std::string report = tree_.file("report (final).pdf");
+  const std::pair<std::string, std::string> cases[] = {
+      {"-x", tree_ / "-x"}, {"https://a", tree_ / "https://a"}, {report, report}};
+  const auto saved = fs::current_path();
+  fs::current_path(tree_.root());
+  for (const auto& [path, argument] : cases) {
+    programs.clear_log();
+    EXPECT_EQ(call("fm_open", {{"path", path}}), nullptr) << path;
+    // Each opener runs detached, on its own time.
+    EXPECT_EQ(programs.runs_once(1), (std::vector<Argv>{{"xdg-open", argument}})) << path;
+  }
+  fs::current_path(saved);
+  programs.remove("xdg-open");
+  EXPECT_EQ(call("fm_open", {{"path", report}}), failure("program not found"));
+}
+
+TEST_F(FileManagerEditionTest, MoveRenamesWithinAFileSystemAndRefusesIntoItself) {
+  tree_.file("A/B/inner.txt");
+  const std::string file = tree_.file("f.txt", "f");
+  EXPECT_EQ(call("fm_move", {{"sources", {file}}, {"dest", tree_.root().string()}}), json({{"done", 1}}));
+  EXPECT_EQ(tree_.read("f (2).txt"), "f") << "moved beside itself under the next free name";
+
+  const json into_itself = failure("cannot move a folder into itself");
+  tree_.link("into-A", tree_ / "A/B");
+  const std::pair<std::string, std::string> refused[] = {
+      {tree_ / "A", tree_ / "A/B"},
+      {tree_ / "A", tree_ / "A"},
+      {tree_ / "A", tree_ / "A/B/new/deeper"},
+      {tree_ / "A", tree_ / "into-A"},
+      {tree_ / "A", tree_ / "into-A/../B"},
+      {tree_ / "f (2).txt", tree_ / "f (2).txt"},
+  };
+  for (const auto& [source, dest] : refused)
+    EXPECT_EQ(call("fm_move", {{"sources", {source}}, {"dest", dest}}), into_itself) << source << " into " << dest;
+  EXPECT_TRUE(tree_.exists("A/B/inner.txt"));
+
+  for (const std::string& bad : std::vector<std::string>{"/", "", tree_ / "A/.."})
+    EXPECT_EQ(call("fm_move", {{"sources", {bad}}, {"dest", tree_.root().string()}}), failure("bad source")) << bad;
+
+  const std::string twice = tree_.file("twice.txt");
+  tree_.folder("to");
+  EXPECT_EQ(call("fm_move", {{"sources", {twice, twice}}, {"dest", tree_ / "to"}}), os_failure(ENOENT));
+  EXPECT_TRUE(tree_.exists("to/twice.txt"));
+  EXPECT_EQ(call("fm_move", {{"sources", {tree_ / "to/twice.txt"}}, {"dest", tree_ / "nowhere"}}), os_failure(ENOENT))
+      << "a failed rename other than across file systems is never turned into a copy";
+  EXPECT_TRUE(tree_.exists("to/twice.txt"));
+  EXPECT_EQ(call("fm_move", {{"sources", {tree_ / "to"}}, {"dest", tree_ / "made/for/it"}}), json({{"done", 1}}))
+      << "a folder makes the destination it is moved to";
+  EXPECT_TRUE(tree_.exists("made/for/it/to/twice.txt"));
+}
+
+TEST_F(FileManagerEditionTest, MoveAcrossFileSystemsCopiesAndTrashesTheSource) {
+  const FixtureTree elsewhere("/dev/shm");
+  const std::string source = tree_.file("crossing/data.bin", repeated(300'000, 'd'));
+  tree_.file("crossing/sub/note.txt", "n");
+  tree_.link("crossing/up", "..");
+  const std::string name = tree_.root().filename().string() + "-crossing";
+  fs::rename(tree_ / "crossing", tree_ / name);
+  EXPECT_EQ(call("fm_move", {{"sources", {tree_ / name}}, {"dest", elsewhere.root().string()}}), json({{"done", 1}}));
+  EXPECT_EQ(elsewhere.read(name + "/data.bin"), repeated(300'000, 'd'));
+  EXPECT_EQ(elsewhere.read(name + "/sub/note.txt"), "n");
+  EXPECT_EQ(fs::read_symlink(elsewhere / (name + "/up")), "..");
+  EXPECT_FALSE(tree_.exists(name));
+  EXPECT_TRUE(fs::exists(trashed(name) + "/data.bin"));
+  std::ifstream info(trash_info(name));
+  std::string first_line;
+  std::getline(info, first_line);
+  EXPECT_EQ(first_line, "[Trash Info]");
+}
+
+TEST_F(FileManagerEditionTest, CopyMakesFreeNamesKeepsLinksAndRefusesIntoItself) {
+  tree_.file("Photos/a.jpg", "jpeg");
+  tree_.link("Photos/up", "..");
+  tree_.link("Photos/root", "/");
+  tree_.fifo("Photos/pipe");
+  EXPECT_EQ(call("fm_copy", {{"sources", {tree_ / "Photos"}}, {"dest", tree_.root().string()}}), json({{"done", 1}}));
+  EXPECT_EQ(tree_.read("Photos (2)/a.jpg"), "jpeg");
+  EXPECT_EQ(fs::read_symlink(tree_ / "Photos (2)/up"), "..");
+  EXPECT_EQ(fs::read_symlink(tree_ / "Photos (2)/root"), "/") << "a link to / stays a link";
+  EXPECT_TRUE(fs::is_fifo(tree_ / "Photos (2)/pipe"));
+
+  tree_.link("shortcut", tree_ / "Photos");
+  EXPECT_EQ(call("fm_copy", {{"sources", {tree_ / "Photos"}}, {"dest", tree_ / "shortcut"}}),
+            failure("cannot copy a folder into itself"));
+  EXPECT_EQ(call("fm_copy", {{"sources", {tree_ / "Photos"}}, {"dest", tree_ / "new/place"}}), json({{"done", 1}}))
+      << "a missing destination is made for a folder";
+  EXPECT_EQ(tree_.read("new/place/Photos/a.jpg"), "jpeg");
+  EXPECT_EQ(call("fm_copy", {{"sources", {tree_ / "Photos/a.jpg"}}, {"dest", tree_ / "not/there"}}), os_failure(ENOENT));
+
+  const std::string first = tree_.file("one.txt", "1"), third = tree_.file("three.txt", "3");
+  tree_.folder("out");
+  EXPECT_EQ(call("fm_copy", {{"sources", {first, tree_ / "two.txt", third}}, {"dest", tree_ / "out"}}), os_failure(ENOENT));
+  EXPECT_EQ(listed(tree_ / "out"), std::vector<std::string>{"one.txt"});
+  EXPECT_EQ(call("fm_copy", {{"sources", {std::string("/x\0y", 4)}}, {"dest", tree_ / "out"}}), failure("invalid path"));
+}
+
+TEST_F(FileManagerEditionTest, CopyEndsWithAnErrorBelowItsDepthBound) {
+  // Made one level at a time: the library's create_directories gives up on a path this long.
+  std::string deep = tree_.folder("deep");
+  for (int level = 0; level < 1024; ++level) {
+    deep += "/d";
+    ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0) << level;
+  }
+  tree_.folder("copies");
+  EXPECT_EQ(call("fm_copy", {{"sources", {tree_ / "deep"}}, {"dest", tree_ / "copies"}}),
+            failure("the folder tree is too deep to copy"));
+  tree_.folder("shallower/d/d");
+  EXPECT_EQ(call("fm_copy", {{"sources", {tree_ / "shallower"}}, {"dest", tree_ / "copies"}}), json({{"done", 1}}));
+}
+
+// Writes beyond a size fail with EFBIG while one is alive: a disk that fills up mid-copy.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    saved_signal_ = ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, saved_.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, saved_signal_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t saved_signal_;
+};
+
+TEST_F(FileManagerEditionTest, AFailedCopyLeavesNoFileAndAMoveKeepsItsSource) {
+  const FixtureTree elsewhere("/dev/shm");
+  const std::string big = tree_.file("big.bin", repeated(1 << 20, 'b'));
+  tree_.folder("out");
+  {
+    const FileSizeLimit limit(64 * 1024);
+    EXPECT_EQ(call("fm_copy", {{"sources", {big}}, {"dest", tree_ / "out"}}), os_failure(EFBIG));
+    EXPECT_EQ(call("fm_move", {{"sources", {big}}, {"dest", elsewhere.root().string()}}), os_failure(EFBIG));
+  }
+  EXPECT_EQ(listed(tree_ / "out"), std::vector<std::string>{});
+  EXPECT_EQ(listed(elsewhere.root().string()), std::vector<std::string>{});
+  EXPECT_EQ(tree_.read("big.bin").size(), 1u << 20) << "the source stays where it was, whole";
+  EXPECT_FALSE(fs::exists(trashed("big.bin")));
+
+  EXPECT_EQ(call("fm_copy", {{"sources", {"/proc/self/status"}}, {"dest", tree_ / "out"}}), json({{"done", 1}}));
+  EXPECT_TRUE(tree_.read("out/status").starts_with("Name:")) << "a file that claims no size is copied all the same";
+}
+
+TEST_F(FileManagerEditionTest, TrashTakesAbsolutePathsAndTheLinkItself) {
+  const std::string one = tree_.file("trash-one.txt", "1"), target = tree_.file("target.txt", "t");
+  const std::string link = tree_.link("trash-link", target);
+  EXPECT_EQ(call("fm_trash", {{"paths", {one, link}}}), json({{"done", 2}}));
+  EXPECT_FALSE(tree_.exists("trash-one.txt"));
+  EXPECT_EQ(tree_.read("target.txt"), "t") << "the target stays";
+  EXPECT_TRUE(fs::is_symlink(trashed("trash-link")));
+  EXPECT_TRUE(fs::exists(trash_info("trash-one.txt")));
+  for (const std::string& bad : std::vector<std::string>{"", ".", "relative.txt", "/", tree_ / "x/.."})
+    EXPECT_EQ(call("fm_trash", {{"paths", {bad}}}), failure("bad path")) << bad;
+  const json missing = call("fm_trash", {{"paths", {tree_ / "missing.txt"}}});
+  ASSERT_TRUE(missing.contains("error"));
+  EXPECT_NE(missing.at("error").get<std::string>().find("missing.txt"), std::string::npos) << missing;
+}
+
+TEST_F(FileManagerEditionTest, PropertiesCountTheTreeWithoutEnteringLinks) {
+  const std::string file = tree_.file("p/file.txt", "12345");
+  json expected = call("fm_list", {{"path", tree_ / "p"}}).at("entries")[0];
+  EXPECT_EQ(call("fm_props", {{"path", file}}), expected);
+  tree_.folder("empty");
+  EXPECT_EQ(call("fm_props", {{"path", tree_ / "empty"}}).at("contains"), json({{"bytes", 0}, {"dirs", 0}, {"files", 0}}));
+  tree_.file("full/sub/ten", repeated(10));
+  tree_.file("full/sub/twenty", repeated(20));
+  EXPECT_EQ(call("fm_props", {{"path", tree_ / "full"}}).at("contains"), json({{"bytes", 30}, {"dirs", 1}, {"files", 2}}));
+  const std::string to_full = tree_.link("p/to-full", tree_ / "full");
+  const json with_link = call("fm_props", {{"path", tree_ / "p"}}).at("contains");
+  EXPECT_EQ(with_link, json({{"bytes", 5 + (tree_ / "full").size()}, {"dirs", 0}, {"files", 2}}))
+      << "the link counts as one file of its own size";
+  EXPECT_EQ(call("fm_props", {{"path", to_full}}).at("contains"), json({{"bytes", 30}, {"dirs", 1}, {"files", 2}}))
+      << "the path itself is walked when it is a link to a folder";
+  const std::string dangling = tree_.link("dangling", tree_ / "gone");
+  EXPECT_FALSE(call("fm_props", {{"path", dangling}}).contains("contains"));
+  EXPECT_EQ(call("fm_props", {{"path", tree_ / "missing"}}), failure("not found"));
+}
+
+}  // namespace
+}  // namespace kovel::file_manager

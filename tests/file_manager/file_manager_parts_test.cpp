@@ -1,0 +1,243 @@
+// The file manager's parts in any edition: the path splitter, names and
+// free names, the drives read from a mount table, the entry record over a
+// fixture tree and the search's visit cap and case folding.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "file_manager/browse.h"
+#include "file_manager/file_entry.h"
+#include "file_manager/folder_listing.h"
+#include "file_manager/free_name.h"
+#include "file_manager/path_split.h"
+#include "file_manager/roots.h"
+#include "file_manager/fixture_tree.h"
+
+namespace kovel::file_manager {
+namespace {
+
+using kovel::testing::FixtureTree;
+using nlohmann::json;
+using Text = std::optional<std::string_view>;
+
+TEST(PathSplit, ParentAndFinalComponent) {
+  struct Case {
+    std::string_view path;
+    Text parent;
+    Text name;
+  };
+  const Case cases[] = {
+      {"/", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+      {"///", std::nullopt, std::nullopt},
+      {"a", "", "a"},
+      {"/a", "/", "a"},
+      {"/a/b/", "/a", "b"},
+      {"/a/b//", "/a", "b"},
+      {"/a//b", "/a", "b"},
+      {"/a/./b/.", "/a", "b"},
+      {"a/b", "a", "b"},
+      {"./a", ".", "a"},
+      {".", "", std::nullopt},
+      {"/a/..", "/a", std::nullopt},
+      {"..", "", std::nullopt},
+      {"/home/me/.env", "/home/me", ".env"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parent_path(c.path), c.parent) << c.path;
+    EXPECT_EQ(final_component(c.path), c.name) << c.path;
+  }
+  EXPECT_EQ(join_path("/", "a"), "/a");
+  EXPECT_EQ(join_path("/x/", "a"), "/x/a");
+  EXPECT_EQ(join_path("/x", "a"), "/x/a");
+  EXPECT_EQ(join_path("", "a"), "a");
+  EXPECT_EQ(with_final_component("/x/report.txt", "notes.md"), "/x/notes.md");
+  EXPECT_EQ(with_final_component("/x/folder/", "other"), "/x/other");
+  EXPECT_EQ(with_final_component("a", "b"), "b");
+}
+
+TEST(Names, StemExtensionAndNumberedVariants) {
+  struct Case {
+    std::string_view name;
+    std::string_view stem;
+    Text extension;
+    std::string_view second;
+  };
+  const Case cases[] = {
+      {"report.pdf", "report", "pdf", "report (2).pdf"},
+      {"archive.tar.gz", "archive.tar", "gz", "archive.tar (2).gz"},
+      {"New folder", "New folder", std::nullopt, "New folder (2)"},
+      {".env", ".env", std::nullopt, ".env (2)"},
+      {"notes.", "notes", "", "notes (2)."},
+      {"..hidden.txt", "..hidden", "txt", "..hidden (2).txt"},
+  };
+  for (const Case& c : cases) {
+    const NameParts parts = split_name(c.name);
+    EXPECT_EQ(parts.stem, c.stem) << c.name;
+    EXPECT_EQ(parts.extension, c.extension) << c.name;
+    EXPECT_EQ(numbered_name(c.name, 2), c.second) << c.name;
+  }
+  EXPECT_EQ(numbered_name("archive.tar (2).gz", 3), "archive.tar (2) (3).gz");
+}
+
+TEST(FreeNames, AnyEntryTakesANameADanglingLinkToo) {
+  const FixtureTree tree;
+  EXPECT_EQ(free_destination_name(tree / "new.txt"), tree / "new.txt");
+  tree.file("report.txt");
+  tree.link("report (2).txt", tree / "gone");
+  tree.folder("report (3).txt");
+  EXPECT_EQ(free_destination_name(tree / "report.txt"), tree / "report (4).txt");
+  tree.link("dangling", tree / "nowhere");
+  EXPECT_EQ(free_destination_name(tree / "dangling"), tree / "dangling (2)");
+}
+
+TEST(Roots, DrivesAreTheRootThenTheMountsAUserWouldSee) {
+  const std::string table =
+      "22 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
+      "23 22 0:5 / /proc rw - proc proc rw\n"
+      "24 22 0:20 / /run rw - tmpfs tmpfs rw\n"
+      "97 24 8:17 / /run/media/me/USB\\040Stick rw - vfat /dev/sdb1 rw\n"
+      "98 24 8:18 / /run/media/other/Theirs rw - vfat /dev/sdb2 rw\n"
+      "99 22 8:33 / /media/backup rw - ext4 /dev/sdc1 rw\n"
+      "100 22 0:60 / /mnt/nas rw - nfs4 nas:/share rw\n"
+      "101 22 0:61 / /mnt rw - tmpfs tmpfs rw\n"
+      "102 22 0:62 / /mnt/nas rw - nfs4 nas:/share rw\n"
+      "103 22 0:63 / /home/me/mnt/x rw - tmpfs tmpfs rw\n";
+  EXPECT_EQ(user_visible_mounts(platform::parse_mountinfo(table), "me"),
+            (std::vector<std::string>{"/", "/run/media/me/USB Stick", "/media/backup", "/mnt/nas"}));
+  EXPECT_EQ(user_visible_mounts({}, ""), std::vector<std::string>{"/"});
+}
+
+TEST(Roots, PlacesWithAnEmptyHomeAreNamedFromTheWorkingFolder) {
+  const FixtureTree tree;
+  tree.folder("Music");
+  tree.file("Videos");  // a file is no place
+  const auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(tree.root());
+  const json found = places("");
+  std::filesystem::current_path(saved);
+  EXPECT_EQ(found, json::parse(R"([{"id":"home","path":""},{"id":"music","path":"Music"}])"));
+}
+
+TEST(Entries, FlagsKindsAndTimesOfAFixtureTree) {
+  const FixtureTree tree;
+  tree.file("a.txt", "12345");
+  tree.file(".env", "X=1");
+  tree.file("archive.tar.GZ");
+  tree.file("notes.");
+  tree.folder("Folder");
+  tree.link("to-folder", tree / "Folder");
+  tree.link("dangling", tree / "gone.txt");
+  tree.file("old.txt");
+  tree.set_modified("old.txt", -86400 * 365);
+  tree.file("bad\xff.TXT");
+  tree.set_modified("Folder", 1'700'000'000);
+
+  struct Case {
+    std::string_view name;
+    bool dir, hidden, link;
+    std::uint64_t size;
+    std::string_view ext;
+  };
+  const Case cases[] = {
+      {"a.txt", false, false, false, 5, "txt"},       {".env", false, true, false, 3, ""},
+      {"archive.tar.GZ", false, false, false, 0, "gz"}, {"notes.", false, false, false, 0, ""},
+      {"Folder", true, false, false, 0, ""},          {"to-folder", true, false, true, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const auto entry = read_entry(tree / c.name);
+    ASSERT_TRUE(entry) << c.name;
+    EXPECT_EQ(entry->name, c.name);
+    EXPECT_EQ(entry->path, tree / c.name);
+    EXPECT_EQ(entry->dir, c.dir) << c.name;
+    EXPECT_EQ(entry->hidden, c.hidden) << c.name;
+    EXPECT_EQ(entry->link, c.link) << c.name;
+    EXPECT_EQ(entry->size, c.size) << c.name;
+    EXPECT_EQ(entry->ext, c.ext) << c.name;
+    EXPECT_FALSE(entry->readonly) << c.name;
+  }
+  EXPECT_EQ(read_entry(tree / "to-folder")->modified, 1'700'000'000u) << "a link shows its target's times";
+
+  const auto dangling = read_entry(tree / "dangling");
+  ASSERT_TRUE(dangling);
+  EXPECT_TRUE(dangling->link);
+  EXPECT_FALSE(dangling->dir);
+  EXPECT_EQ(dangling->size, (tree / "gone.txt").size()) << "the link's own size";
+
+  EXPECT_EQ(read_entry(tree / "old.txt")->modified, 0u) << "before 1970";
+
+  const auto invalid = read_entry(tree / "bad\xff.TXT");
+  ASSERT_TRUE(invalid);
+  EXPECT_EQ(invalid->name, "bad\uFFFD.TXT");
+  EXPECT_EQ(invalid->path, tree / "bad\uFFFD.TXT");
+  EXPECT_EQ(invalid->ext, "txt");
+  EXPECT_NO_THROW(static_cast<void>(entry_json(*invalid).dump()));
+
+  EXPECT_FALSE(read_entry(tree / "missing"));
+  EXPECT_EQ(read_entry("/")->name, "/") << "a path without a final component shows whole";
+}
+
+TEST(Entries, ReadOnlyWhenTheUserCannotWrite) {
+  const FixtureTree tree;
+  const std::string file = tree.file("locked.txt");
+  ::chmod(file.c_str(), 0444);
+  tree.link("to-locked", file);
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write to any file";
+  EXPECT_TRUE(read_entry(file)->readonly);
+  EXPECT_TRUE(read_entry(tree / "to-locked")->readonly) << "a link is as writable as its target";
+}
+
+TEST(Entries, SortFoldersFirstThenByLowerCasedNameKeepingTies) {
+  std::vector<FileEntry> entries;
+  for (const auto& [name, dir] : std::vector<std::pair<std::string, bool>>{
+           {"b.txt", false}, {"c", true}, {"README", false}, {"a.txt", false}, {"A", true}, {"readme", false},
+           {"Émile", false}, {"zeta", false}})
+    entries.push_back({.name = name, .dir = dir});
+  sort_entries(entries);
+  std::vector<std::string> names;
+  for (const FileEntry& entry : entries) names.push_back(entry.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "c", "a.txt", "b.txt", "README", "readme", "zeta", "Émile"}));
+}
+
+TEST(FolderListing, ABelowFolderIsNeverReachedThroughALink) {
+  const FixtureTree tree;
+  tree.file("real/inside.txt");
+  tree.link("swapped", tree / "real");
+  auto root = FolderListing::open(tree.root().string());
+  ASSERT_TRUE(root) << root.error();
+  EXPECT_TRUE(FolderListing::open_below(root->descriptor(), "real"));
+  EXPECT_FALSE(FolderListing::open_below(root->descriptor(), "swapped"));
+  EXPECT_TRUE(FolderListing::open(tree / "swapped")) << "the root given is opened through its link";
+  EXPECT_FALSE(FolderListing::open(tree / "real/inside.txt"));
+}
+
+std::vector<std::string> names_of(const json& found) {
+  std::vector<std::string> names;
+  for (const json& entry : found.at("entries")) names.push_back(entry.at("name"));
+  return names;
+}
+
+TEST(Search, StopsAtTheVisitCapAndSaysItIsIncomplete) {
+  const FixtureTree tree;
+  for (const char* name : {"one.log", "two.log", "three.txt", "four.log"}) tree.file(name);
+  const json all = search_tree(tree.root().string(), ".log", 500, 4);
+  EXPECT_EQ(all.at("entries").size(), 3u);
+  EXPECT_TRUE(all.at("complete")) << "exactly the cap is a whole walk";
+  const json capped = search_tree(tree.root().string(), "", 500, 3);
+  EXPECT_EQ(capped.at("entries").size(), 3u);
+  EXPECT_FALSE(capped.at("complete"));
+}
+
+TEST(Search, FoldsCaseFully) {
+  const FixtureTree tree;
+  for (const char* name : {"ΟΔΟΣΟΣ.txt", "Straße.md", "ПРИВЕТ.doc", "plain.txt"}) tree.file(name);
+  const std::pair<std::string_view, std::vector<std::string>> cases[] = {
+      {"ΟΔΟΣ", {"ΟΔΟΣΟΣ.txt"}}, {"οδοσος", {"ΟΔΟΣΟΣ.txt"}}, {"STRASSE", {"Straße.md"}},
+      {"привет", {"ПРИВЕТ.doc"}}, {"PLAIN", {"plain.txt"}},   {"ß", {"Straße.md"}},
+  };
+  for (const auto& [query, names] : cases)
+    EXPECT_EQ(names_of(search_tree(tree.root().string(), query, 500)), names) << query;
+}
+
+}  // namespace
+}  // namespace kovel::file_manager
