@@ -17,9 +17,9 @@ else()
 endif()
 
 # The commands from a real page, in the shell of a file-manager test build
-# (scripts/test's file-manager end-to-end tree).
+# (scripts/test's edition end-to-end tree).
 if(file_manager_edition AND KOVEL_TEST_BUILD)
-  kovel_add_e2e_test(file_manager_e2e_test
+  kovel_add_edition_e2e_test(file_manager_e2e_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/e2e/session_main.cpp ${CMAKE_CURRENT_LIST_DIR}/file_manager/file_manager_e2e_test.cpp
     LIBS kovel_e2e_support)
 endif()

@@ -25,10 +25,10 @@ else()
 endif()
 
 # From a real page: only a test build of a security-suite edition has both
-# the loopback platform and the suite (scripts/test's security-suite
-# end-to-end tree).
+# the loopback platform and the suite (scripts/test's edition end-to-end
+# tree).
 if(KOVEL_TEST_BUILD AND security_suite_edition)
-  kovel_add_e2e_test(security_suite_e2e_test
+  kovel_add_edition_e2e_test(security_suite_e2e_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/e2e/session_main.cpp
             ${CMAKE_CURRENT_LIST_DIR}/security_suite/security_suite_e2e_test.cpp
     LIBS kovel_e2e_support kovel_security_suite)
