@@ -19,3 +19,11 @@ kovel_add_test(system_monitor_test
           ${sysmon_tests}/desktop_sources_test.cpp ${sysmon_tests}/systemd_manager_stand_in.cpp
           ${sysmon_gate_test}
   LIBS kovel_test_support kovel_system_monitor PkgConfig::SYSMON_GIO PkgConfig::SYSMON_XCB)
+
+# From a real page, in the shell of a system-monitor test build (scripts/test's
+# edition end-to-end tree).
+if(system_monitor_edition AND KOVEL_TEST_BUILD)
+  kovel_add_edition_e2e_test(system_monitor_e2e_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/e2e/session_main.cpp ${sysmon_tests}/system_monitor_e2e_test.cpp
+    LIBS kovel_e2e_support)
+endif()

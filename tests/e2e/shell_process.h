@@ -41,6 +41,7 @@ class ShellProcess {
   std::optional<std::vector<std::string>> wait_for_line(const std::regex& pattern,
                                                         std::chrono::milliseconds timeout);
   std::vector<std::string> lines() const;
+  pid_t pid() const { return pid_; }
 
   // The waitpid status once the process has ended within `timeout`; what it
   // left running in its process group is killed then.
