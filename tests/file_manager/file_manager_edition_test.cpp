@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <tuple>
 
 #include "config/build_settings.h"
 #include "config/start_address.h"
@@ -107,6 +108,27 @@ TEST_F(FileManagerEditionTest, IsTheFileManagerEditionAndServesOnlyTheOwnPage) {
   EXPECT_EQ(call("fm_list", {{"path", tree_.root().string()}}), not_own);
   static_cast<void>(calls_.backend().navigate("main", std::string(config::start_url)));
   EXPECT_EQ(listed(tree_.root().string()), std::vector<std::string>{"a.txt"}) << "nothing was made, renamed or moved";
+}
+
+TEST_F(FileManagerEditionTest, APathWithANulIsRefusedBeforeItCanNameTheFolderBeforeTheNul) {
+  tree_.file("a/kept.txt");
+  const std::string cut = (tree_ / "a") + std::string(1, '\0') + "x";
+  const json invalid = failure("invalid path");
+  const std::tuple<std::string, json, json> calls[] = {
+      {"fm_list", {{"path", cut}}, invalid},
+      {"fm_preview", {{"path", cut}}, invalid},
+      {"fm_props", {{"path", cut}}, failure("not found")},
+      {"fm_open", {{"path", cut}}, invalid},
+      {"fm_new_file", {{"path", cut}}, invalid},
+      {"fm_mkdir", {{"path", cut}}, invalid},
+      {"fm_rename", {{"path", cut}, {"name", "b"}}, invalid},
+      {"fm_move", {{"sources", {cut}}, {"dest", tree_ / "elsewhere"}}, invalid},
+      {"fm_copy", {{"sources", {tree_ / "a"}}, {"dest", cut}}, invalid},
+      {"fm_trash", {{"paths", {cut}}}, invalid},
+  };
+  for (const auto& [command, args, answer] : calls) EXPECT_EQ(call(command, args), answer) << command;
+  EXPECT_EQ(listed(tree_.root().string()), std::vector<std::string>{"a"}) << "nothing was made, moved or trashed";
+  EXPECT_EQ(listed(tree_ / "a"), std::vector<std::string>{"kept.txt"});
 }
 
 TEST_F(FileManagerEditionTest, RootsNameTheSystemRootAndTheUsersPlaces) {

@@ -13,6 +13,7 @@
 #include "platform/sys_files.h"
 #include "system_monitor/kill_plan.h"
 #include "system_monitor/priority.h"
+#include "system_monitor/script_child.h"
 
 namespace kovel::system_monitor {
 namespace {
@@ -59,39 +60,7 @@ TEST(KillPlan, ListsTheTargetThenItsDescendantsBreadthFirst) {
       << "this program and what it started are never reached";
 }
 
-// A child that waits for signals, and is reaped by the test.
-class Child {
- public:
-  explicit Child(const char* script) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      execl("/bin/sh", "sh", "-c", script, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~Child() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  pid_t pid() const { return pid_; }
-  // The exit status once it ended, within a few seconds.
-  std::optional<int> ended() {
-    for (int i = 0; i < 500; ++i) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return status;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return std::nullopt;
-  }
-
- private:
-  pid_t pid_;
-};
+using testing::ScriptChild;
 
 platform::ProcessIdentity identity_of(pid_t pid) {
   const auto line = platform::read_first_line("/proc/" + std::to_string(pid) + "/stat");
@@ -99,7 +68,7 @@ platform::ProcessIdentity identity_of(pid_t pid) {
 }
 
 TEST(EndProcess, EndsTheIdentifiedProcessAndLeavesAStaleIdentityAlone) {
-  Child child("exec sleep 30");
+  ScriptChild child("exec sleep 30");
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   platform::ProcessIdentity stale = identity_of(child.pid());
   stale.start_ticks += 1;

@@ -16,6 +16,7 @@
 #include "support/shell_calls.h"
 #include "support/stand_ins.h"
 #include "system_monitor/nvidia_smi.h"
+#include "system_monitor/script_child.h"
 #include "system_monitor/sysmon_state.h"
 #include "system_monitor/system_monitor_commands.h"
 
@@ -28,26 +29,7 @@ using nlohmann::json;
 
 json refused(const std::string& text) { return {{"error", text}}; }
 
-// A shell script run as a child of the test, reaped by it.
-class Child {
- public:
-  explicit Child(const char* script) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      execl("/bin/sh", "sh", "-c", script, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ~Child() {
-    ::kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  std::uint32_t pid() const { return static_cast<std::uint32_t>(pid_); }
-
- private:
-  pid_t pid_;
-};
+using testing::ScriptChild;
 
 // Whether the process still runs: gone, or a zombie nobody here reaps, is ended.
 bool runs(std::uint32_t pid) {
@@ -106,14 +88,14 @@ TEST_F(SystemMonitorEditionTest, SnapshotDescribesThisMachine) {
 
 TEST_F(SystemMonitorEditionTest, TheSnapshotCountsTheTableAsTheProcessCommandsLastLeftIt) {
   const auto count = call("sysmon_snapshot")["processes"];
-  const Child extra("exec sleep 30");
+  const ScriptChild extra("exec sleep 30");
   EXPECT_EQ(call("sysmon_snapshot")["processes"], count) << "the snapshot does not refresh the table";
   const json listed = call("sysmon_processes");
   EXPECT_EQ(call("sysmon_snapshot")["processes"], listed["processes"].size());
 }
 
 TEST_F(SystemMonitorEditionTest, ProcessesListThisProgramAndItsChildren) {
-  const Child child("exec sleep 30");
+  const ScriptChild child("exec sleep 30");
   const json listed = call("sysmon_processes");
   ASSERT_TRUE(listed.is_object()) << listed;
   EXPECT_EQ(listed["self"], getpid());
@@ -135,7 +117,7 @@ TEST_F(SystemMonitorEditionTest, ProcessesListThisProgramAndItsChildren) {
 }
 
 TEST_F(SystemMonitorEditionTest, KillEndsATreeChildrenFirstAndOnlyForTheOwnPage) {
-  const Child tree("sleep 30 & sleep 30 & wait");
+  const ScriptChild tree("sleep 30 & sleep 30 & wait");
   const std::vector<std::uint32_t> children = children_of(tree.pid());
   ASSERT_EQ(children.size(), 2u);
 
@@ -162,12 +144,12 @@ TEST_F(SystemMonitorEditionTest, KillRefusesWhatMustRunAndCountsWhatIsMissing) {
             refused("invalid args `pid` for command `sysmon_kill`: expected an integer from 0 to 4294967295, found "
                     "-1"));
 
-  const Child lone("exec sleep 30");
+  const ScriptChild lone("exec sleep 30");
   EXPECT_EQ(call("sysmon_kill", {{"pid", lone.pid()}, {"tree", nullptr}}), json({{"asked", 1}, {"ended", 1}}));
 }
 
 TEST_F(SystemMonitorEditionTest, PriorityRenicesForTheOwnPageOnly) {
-  const Child child("exec sleep 30");
+  const ScriptChild child("exec sleep 30");
   EXPECT_EQ(call("sysmon_priority", {{"pid", child.pid()}, {"level", "low"}}, "private-b"),
             refused("sysmon_priority: not the application's own page"));
   EXPECT_EQ(call("sysmon_priority", {{"pid", 4}, {"level", "low"}}), refused("not allowed"));
