@@ -1,5 +1,6 @@
 #include "bodrin/installer_run.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 
 #include "downloads/installer_name.h"
 #include "platform/process.h"
+#include "platform/unique_fd.h"
 
 namespace kovel::bodrin {
 
@@ -21,9 +23,11 @@ std::vector<std::string> store_installer_argv(const std::filesystem::path& insta
 
 Result<nlohmann::json> run_installer_task(const std::filesystem::path& installer) {
   // While the installer runs, a new download may take the same name; only
-  // the file that was run is removed afterwards.
+  // the file that was run is removed afterwards. It is held open meanwhile,
+  // so that its inode number cannot pass to the new file.
+  const platform::UniqueFd held(::open(installer.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   struct stat before {};
-  const bool identified = ::stat(installer.c_str(), &before) == 0;
+  const bool identified = held && ::fstat(held.get(), &before) == 0;
   const auto finished = platform::run_and_wait(store_installer_argv(installer), platform::Output::inherit);
   if (!finished) return error(finished.error());
   struct stat after {};

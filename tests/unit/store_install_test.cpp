@@ -123,10 +123,14 @@ TEST_F(StoreInstall, OnlyTheAppStorePageRunsInstallersAndOneAtATime) {
 }
 
 TEST_F(StoreInstall, LeavesANewDownloadOfTheSameNameThatCameWhileItsInstallerRan) {
+  const auto started = programs_.path() / "started";
   const auto release = programs_.path() / "release";
-  download("same.exe", "while [ ! -e '" + release.string() + "' ]; do :; done\nexit 0\n");
+  download("same.exe", ": > '" + started.string() + "'\nwhile [ ! -e '" + release.string() + "' ]; do :; done\nexit 0\n");
   const std::string running = shell_.start("kovel_bodrin_install", json::object(), store_window);
   ASSERT_EQ(programs_.runs_once(1).size(), 1u);
+  // Once the installer runs, not just once cmd was asked to start it.
+  for (int i = 0; i < 1000 && !std::filesystem::exists(started); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(std::filesystem::exists(started));
   const std::string again = download("same.exe", "exit 0\n");
   std::ofstream(release) << "";
   EXPECT_EQ(shell_.answer(running), json({{"exit", 0}}));
