@@ -68,10 +68,11 @@ if (existsSync(storeDownload)) {
   line('peak memory of the web process during it (PSS)', bridge.peak_mib.web, 'before it', bridge.before_mib.web, 'MiB');
 }
 
+// The kinds of terminal text, in their order in bench/terminal_text.h, by their keys there.
+const texts = [['plain', 'plain text'], ['colour', 'text with colour escapes'], ['persian_cjk', 'Persian and CJK text']];
 // The terminal in process: its events beside raw reads, a typed byte's echo
 // beside a raw one and beside a no-op command, a spawn beside a raw one.
-const texts = ['plain text', 'text with colour escapes', 'Persian and CJK text'];
-texts.forEach((text, kind) => {
+texts.forEach(([, text], kind) => {
   const events = medians.get(`BM_PtyData/${kind}/real_time`);
   const raw = medians.get(`BM_RawRead/${kind}/real_time`);
   if (events && raw) line(`64 MiB of ${text} through pty-data`, events.counters.bytes_per_second / 1e6,
@@ -97,8 +98,10 @@ if (yes) line(`peak resident memory while yes prints into a page slow to take it
 const terminalPage = join(dir, 'terminal_page.json');
 if (existsSync(terminalPage)) {
   const { terminal_output: output, terminal_memory: memory } = JSON.parse(readFileSync(terminalPage, 'utf8'));
-  line('64 MiB of terminal output into a page', output.page.mb_per_s, 'raw 16 KiB reads of the terminal',
-    output.raw.mb_per_s, 'MB/s');
+  for (const [key, text] of texts) {
+    line(`64 MiB of ${text} through pty-data into a page`, output[key].page.mb_per_s,
+      'raw 16 KiB reads of the terminal', output[key].raw.mb_per_s, 'MB/s');
+  }
   line('peak memory of the UI process under yes into a slow page (PSS)', memory.slow_yes.peak_mib.ui,
     'with a shell that prints nothing', memory.idle.peak_mib.ui, 'MiB');
   line('peak memory of the web process under yes into a slow page (PSS)', memory.slow_yes.peak_mib.web,

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "e2e/temporary_folder.h"
@@ -18,6 +19,7 @@
 #include "platform/pseudo_terminal.h"
 #include "support/test_backend.h"
 #include "terminal/pty_session.h"
+#include "terminal_text.h"
 
 extern char** environ;
 
@@ -26,29 +28,17 @@ namespace {
 using namespace kovel;
 using namespace std::chrono_literals;
 
-constexpr std::size_t output_size = 64ull << 20;
+using bench::Text;
+using bench::text_size;
 
-enum class Text { plain, colour, persian_cjk };
-
-std::string line_of(Text kind) {
-  switch (kind) {
-    case Text::plain: return "drwxr-xr-x 2 user user 4096 Jan  1 12:00 some-folder-name\n";
-    case Text::colour: return "\x1b[01;34msome-folder\x1b[0m  \x1b[01;32mrun.sh\x1b[0m  \x1b[31mold.log\x1b[0m\n";
-    case Text::persian_cjk: return "سلام دنیا، این یک آزمایش است 你好世界，这是一个测试 こんにちは\n";
-  }
-  return {};
-}
-
-// A file of about 64 MiB of the kind's lines, made once per kind.
+// A file of the kind's text, made once per kind.
 const std::string& text_file(Text kind) {
   static e2e::TemporaryFolder folder("kovel-bench-terminal-");
-  static std::string files[3];
+  static std::string files[std::size(bench::text_kinds)];
   std::string& file = files[static_cast<int>(kind)];
   if (file.empty()) {
-    file = (folder.path() / std::to_string(static_cast<int>(kind))).string();
-    std::ofstream out(file, std::ios::binary);
-    const std::string line = line_of(kind);
-    for (std::size_t written = 0; written < output_size; written += line.size()) out << line;
+    file = (folder.path() / bench::name_of(kind)).string();
+    bench::write_text(file, kind);
   }
   return file;
 }
@@ -92,7 +82,7 @@ void BM_RawRead(benchmark::State& state) {
     }
     (void)leader->reap_within(2s);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * output_size));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text_size));
 }
 
 void BM_PtyData(benchmark::State& state) {
@@ -111,7 +101,7 @@ void BM_PtyData(benchmark::State& state) {
     session->reset();
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * output_size));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text_size));
 }
 
 using Clock = std::chrono::steady_clock;

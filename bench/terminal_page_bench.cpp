@@ -1,9 +1,9 @@
 // A terminal edition's shell of a test build with real pages: 64 MiB of
 // output through "pty-data" into a page beside a raw 16 KiB read loop on a
-// pseudo terminal, and the peak memory (PSS) of the UI and web processes
-// while `yes` prints into a page that is slow to take its events, beside
-// their peak with a shell that prints nothing. Needs a desktop of its own;
-// writes one JSON document.
+// pseudo terminal, for each kind of text, and the peak memory (PSS) of the
+// UI and web processes while `yes` prints into a page that is slow to take
+// its events, beside their peak with a shell that prints nothing. Needs a
+// desktop of its own; writes one JSON document.
 //   tests/e2e/session bench_terminal_page [OUTPUT.json]
 #include <fmt/format.h>
 #include <poll.h>
@@ -20,6 +20,7 @@
 #include "platform/pseudo_terminal.h"
 #include "private_session_main.h"
 #include "process_memory.h"
+#include "terminal_text.h"
 
 extern char** environ;
 
@@ -32,7 +33,6 @@ using e2e::ShellProcess;
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
-constexpr std::size_t output_bytes = 64u << 20;
 constexpr int slow_seconds = 10;
 constexpr int busy_ms_per_event = 5;
 
@@ -42,25 +42,23 @@ class TerminalPageBench {
     auto server = PlatformServer::start(KOVEL_BENCH_PAGES);
     if (!server) return error(server.error());
     server_ = std::move(*server);
-    text_ = folder_.path() / "output.txt";
-    std::ofstream out(text_, std::ios::binary);
-    const std::string line = "drwxr-xr-x 2 user user 4096 Jan  1 12:00 \x1b[01;34msome-folder\x1b[0m سلام 你好\n";
-    for (std::size_t written = 0; written < output_bytes; written += line.size()) out << line;
-    // A page starts a program without arguments: this one prints the file.
-    printer_ = folder_.path() / "print-output";
-    std::ofstream(printer_) << "#!/bin/sh\nexec cat '" << text_.string() << "'\n";
-    std::filesystem::permissions(printer_, std::filesystem::perms::owner_all);
+    for (const Text kind : text_kinds) {
+      write_text(text_of(kind), kind);
+      // A page starts a program without arguments: this one prints the file.
+      std::ofstream(printer_of(kind)) << "#!/bin/sh\nexec cat '" << text_of(kind).string() << "'\n";
+      std::filesystem::permissions(printer_of(kind), std::filesystem::perms::owner_all);
+    }
     return {};
   }
 
-  // The same file through a pseudo terminal, read 16 KiB at a time and dropped.
-  Result<json> raw_read() const {
+  // The kind's file through a pseudo terminal, read 16 KiB at a time and dropped.
+  Result<json> raw_read(Text kind) const {
     auto terminal = platform::PseudoTerminal::open({100, 30});
     if (!terminal) return error(terminal.error());
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
     const auto started = Clock::now();
-    auto leader = terminal->start({"/bin/cat", {"/bin/cat", text_.string()}, environment, "/"});
+    auto leader = terminal->start({"/bin/cat", {"/bin/cat", text_of(kind).string()}, environment, "/"});
     if (!leader) return error(leader.error());
     std::vector<char> buffer(16384);
     for (;;) {
@@ -71,16 +69,17 @@ class TerminalPageBench {
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     (void)leader->reap_within(2s);
-    return json{{"seconds", seconds}, {"mb_per_s", file_size() / seconds / 1e6}};
+    return json{{"seconds", seconds}, {"mb_per_s", file_size(kind) / seconds / 1e6}};
   }
 
-  Result<json> output() {
-    auto shell = launch("terminal.html?mode=output&shell=" + printer_.string());
+  Result<json> output(Text kind) {
+    auto shell =
+        launch(fmt::format("terminal.html?mode=output&kind={}&shell={}", name_of(kind), printer_of(kind).string()));
     if (!shell) return error(shell.error());
-    const auto found = server_->wait_for_result("terminal-output", 600s);
+    const auto found = server_->wait_for_result(fmt::format("terminal-output-{}", name_of(kind)), 600s);
     if (!found) return error("the page never saw the output end");
     const double seconds = found->at("ms").get<double>() / 1000;
-    return json{{"seconds", seconds}, {"mb_per_s", file_size() / seconds / 1e6}, {"events", found->at("events")}};
+    return json{{"seconds", seconds}, {"mb_per_s", file_size(kind) / seconds / 1e6}, {"events", found->at("events")}};
   }
 
   // The peak memory while the page runs in the mode.
@@ -103,7 +102,11 @@ class TerminalPageBench {
   }
 
  private:
-  double file_size() const { return static_cast<double>(std::filesystem::file_size(text_)); }
+  std::filesystem::path text_of(Text kind) const { return folder_.path() / std::string(name_of(kind)); }
+  std::filesystem::path printer_of(Text kind) const {
+    return folder_.path() / fmt::format("print-{}", name_of(kind));
+  }
+  double file_size(Text kind) const { return static_cast<double>(std::filesystem::file_size(text_of(kind))); }
 
   Result<std::unique_ptr<ShellProcess>> launch(const std::string& page) {
     e2e::EnvironmentChanges environment{{"LANG", "en_US.UTF-8"}, {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}};
@@ -112,23 +115,25 @@ class TerminalPageBench {
   }
 
   e2e::TemporaryFolder folder_{"kovel-bench-terminal-page-"};
-  std::filesystem::path text_;
-  std::filesystem::path printer_;
   std::unique_ptr<PlatformServer> server_;
 };
 
 Result<json> measure_everything() {
   TerminalPageBench bench;
   if (auto started = bench.start(); !started) return error(started.error());
-  auto raw = bench.raw_read();
-  if (!raw) return error(raw.error());
-  auto page = bench.output();
-  if (!page) return error(page.error());
+  json output;
+  for (const Text kind : text_kinds) {
+    auto raw = bench.raw_read(kind);
+    if (!raw) return error(raw.error());
+    auto page = bench.output(kind);
+    if (!page) return error(page.error());
+    output[std::string(name_of(kind))] = json{{"page", *page}, {"raw", *raw}};
+  }
   auto slow = bench.memory("slow", "/usr/bin/yes");
   if (!slow) return error(slow.error());
   auto idle = bench.memory("idle", "/bin/sh");
   if (!idle) return error(idle.error());
-  return json{{"terminal_output", {{"page", *page}, {"raw", *raw}}},
+  return json{{"terminal_output", output},
               {"terminal_memory", {{"slow_yes", *slow}, {"idle", *idle}, {"busy_ms_per_event", busy_ms_per_event}}}};
 }
 

@@ -37,12 +37,13 @@ struct CaptureEnds {
 // A detached child leaves our session, so that a signal to our process
 // group (a terminal's Ctrl+C, a test ending us) does not reach it. A bounded
 // child gets a process group of its own, so that it can be ended with
-// everything it started, and reads nothing.
+// everything it started.
 enum class Lifetime { waited_for, detached, bounded };
 
-// What the child gets besides its argv: where its output goes, a clean
-// signal state (no inherited mask, SIGPIPE back to its default even when we
-// ignore it), and for a detached child a session of its own.
+// What the child gets besides its argv: an empty standard input (whatever
+// ours is, a child never reads or steals from it), where its output goes, a
+// clean signal state (no inherited mask, SIGPIPE back to its default even
+// when we ignore it), and for a detached child a session of its own.
 class SpawnSettings {
  public:
   SpawnSettings() {
@@ -58,6 +59,7 @@ class SpawnSettings {
 
   // Zero, or the error code of the first setting that could not be made.
   int prepare(Output output, const CaptureEnds& capture, Lifetime lifetime) {
+    note(posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0));
     if (output == Output::capture || output == Output::capture_both)
       note(posix_spawn_file_actions_adddup2(&actions_, capture.output, STDOUT_FILENO));
     if (output == Output::capture_both)
@@ -66,8 +68,6 @@ class SpawnSettings {
       note(posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0));
     if (output == Output::discard || output == Output::capture)
       note(posix_spawn_file_actions_addopen(&actions_, STDERR_FILENO, "/dev/null", O_WRONLY, 0));
-    if (lifetime == Lifetime::bounded)
-      note(posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0));
     note(posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1));
 
     sigset_t signals;

@@ -1,6 +1,6 @@
 // Running outside programs: an argument vector passed one by one, never a
-// shell command line. Builds on posix_spawn; every descriptor of ours beyond
-// 0-2 stays closed in the child.
+// shell command line. Builds on posix_spawn; the child's standard input is
+// /dev/null and every descriptor of ours beyond 0-2 stays closed in it.
 #pragma once
 
 #include <chrono>
@@ -15,8 +15,7 @@
 namespace kovel::platform {
 
 // Where the child's standard output goes; its standard error is discarded
-// unless the output is inherited or both are captured. Standard input is
-// always inherited.
+// unless the output is inherited or both are captured.
 enum class Output {
   inherit,
   discard,
@@ -49,11 +48,11 @@ struct CaptureLimits {
   std::size_t max_output = 8 * 1024 * 1024;  // bytes of standard output and standard error together
 };
 
-// Runs argv[0] with standard input from /dev/null in a process group of its
-// own and answers its standard output as text, ill-formed UTF-8 replaced by
-// U+FFFD; standard error is read beside it and dropped, the exit code is not
-// looked at. Past the deadline or the output cap the whole group is ended
-// with SIGKILL and reaped, and the run fails. The same start failure texts.
+// Runs argv[0] in a process group of its own and answers its standard
+// output as text, ill-formed UTF-8 replaced by U+FFFD; standard error is read
+// beside it and dropped, the exit code is not looked at. Past the deadline
+// or the output cap the whole group is ended with SIGKILL and reaped, and the
+// run fails. The same start failure texts.
 Result<std::string> run_hidden_capture(const std::vector<std::string>& argv, const CaptureLimits& limits = {});
 
 // The full path of this program's own executable.

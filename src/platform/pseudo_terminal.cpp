@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/pidfd.h"
 #include "util/os_error.h"
 
 namespace kovel::platform {
@@ -143,7 +144,7 @@ Result<SessionLeader> PseudoTerminal::start(const TerminalCommand& command) {
 
   report_write->reset();
   program_side.reset();
-  UniqueFd pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+  UniqueFd pidfd(open_pidfd(pid));
   const int pidfd_failure = pidfd ? 0 : errno;
   if (const int code = start_report(report_read.get())) {
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +12,8 @@
 #include <fstream>
 #include <optional>
 #include <string>
+
+#include "platform/pidfd.h"
 
 namespace kovel::platform {
 namespace {
@@ -36,10 +37,6 @@ std::optional<ProcessEntry> read_entry(pid_t pid) {
     return std::nullopt;
   return ProcessEntry{static_cast<pid_t>(session), state};
 }
-
-int open_pidfd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
-
-void send_through(int pidfd, int signal) { (void)syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0); }
 
 // Calls visit(pid) for every process of the session but its leader.
 template <class Visit>
@@ -82,13 +79,13 @@ bool SessionLeader::reap_within(std::chrono::milliseconds limit) {
 }
 
 void SessionLeader::signal_session(int signal) const {
-  if (!reaped_) send_through(pidfd_.get(), signal);
+  if (!reaped_) (void)send_signal_to(pidfd_.get(), signal);
   for_each_member(pid_, [&](pid_t pid, char) {
     UniqueFd member(open_pidfd(pid));
     if (!member) return;
     // The pid may have been given to another process between the two reads.
     const auto again = read_entry(pid);
-    if (again && again->session == pid_) send_through(member.get(), signal);
+    if (again && again->session == pid_) (void)send_signal_to(member.get(), signal);
   });
 }
 

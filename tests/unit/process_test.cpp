@@ -1,5 +1,6 @@
-// Outside programs: argv reaches the child exactly, output is captured without
-// deadlock, start failures give their texts, and detached children are reaped.
+// Outside programs: argv reaches the child exactly, standard input is empty,
+// output is captured without deadlock, start failures give their texts, and
+// detached children are reaped.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,6 +11,8 @@
 #include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include <fmt/format.h>
@@ -219,6 +222,54 @@ TEST(Process, HandsTheChildNoDescriptorBeyondTheStandardThree) {
   ASSERT_TRUE(start_detached({"check-descriptor"}, Output::discard));
   EXPECT_EQ(wait_for_line(report), "closed");
   close(inheritable);
+}
+
+// This process's standard input replaced, while it lives, by a pipe holding
+// a line: a child that inherited it would read that line.
+class StandardInputHolding {
+ public:
+  explicit StandardInputHolding(std::string_view line) : saved_(dup(STDIN_FILENO)) {
+    int ends[2];
+    if (saved_ < 0 || pipe(ends) != 0) throw std::runtime_error("no pipe for standard input");
+    const bool written = write(ends[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    close(ends[1]);
+    dup2(ends[0], STDIN_FILENO);
+    close(ends[0]);
+    if (!written) throw std::runtime_error("the pipe took no line");
+  }
+  ~StandardInputHolding() {
+    dup2(saved_, STDIN_FILENO);
+    close(saved_);
+  }
+  StandardInputHolding(const StandardInputHolding&) = delete;
+  StandardInputHolding& operator=(const StandardInputHolding&) = delete;
+
+ private:
+  int saved_;
+};
+
+TEST(Process, GivesEveryChildAnEmptyStandardInput) {
+  ProgramDirectory programs;
+  const auto report = programs.path() / "report";
+  programs.write("reads", fmt::format("#!/bin/sh\n"
+                                      "if read -r line; then r=\"read [$line]\"; else r=\"end at once\"; fi\n"
+                                      "echo \"$r\" > '{}'\n",
+                                      report.string()));
+  const std::pair<std::string_view, std::function<bool()>> runs[] = {
+      {"waited for, output inherited", [] { return bool(run_and_wait({"reads"}, Output::inherit)); }},
+      {"waited for, output discarded", [] { return bool(run_and_wait({"reads"}, Output::discard)); }},
+      {"waited for, output captured", [] { return bool(run_and_wait({"reads"}, Output::capture)); }},
+      {"waited for, both captured", [] { return bool(run_and_wait({"reads"}, Output::capture_both)); }},
+      {"detached, output inherited", [] { return bool(start_detached({"reads"}, Output::inherit)); }},
+      {"detached, output discarded", [] { return bool(start_detached({"reads"}, Output::discard)); }},
+      {"hidden capture", [] { return bool(run_hidden_capture({"reads"})); }},
+  };
+  for (const auto& [run, start] : runs) {
+    std::filesystem::remove(report);
+    const StandardInputHolding held("typed into the shell's terminal\n");
+    ASSERT_TRUE(start()) << run;
+    EXPECT_EQ(wait_for_line(report), "end at once") << run;
+  }
 }
 
 TEST(Process, DetachedChildRunsOnInASessionOfItsOwnAndIsReapedWhenItEnds) {
