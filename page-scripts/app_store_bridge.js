@@ -83,17 +83,29 @@
     return btoa(binary);
   }
 
+  // The pieces of one flush, joined in a buffer that the download keeps, so
+  // that no flush leaves one of its own behind for the collector; a lone
+  // piece is taken as it is.
+  function joiner() {
+    let room = new Uint8Array(0);
+    return (pieces, length) => {
+      if (pieces.length === 1) return pieces[0];
+      if (room.length < length) room = new Uint8Array(length);
+      let at = 0;
+      for (const piece of pieces) {
+        room.set(piece, at);
+        at += piece.byteLength;
+      }
+      return room.subarray(0, length);
+    };
+  }
+
   // One read may hand over far more than a block (the engine joins what
   // arrived while the page was busy), so the shell gets it in blocks of at
-  // most FLUSH_BYTES, each call within its argument limit.
-  async function flush(pieces, length) {
-    const joined = new Uint8Array(length);
-    let at = 0;
-    for (const piece of pieces) {
-      joined.set(piece, at);
-      at += piece.byteLength;
-    }
-    for (let from = 0; from < length; from += FLUSH_BYTES) {
+  // most FLUSH_BYTES, each call within its argument limit. Each call is
+  // answered before the next block is encoded, and before the next read.
+  async function flush(joined) {
+    for (let from = 0; from < joined.length; from += FLUSH_BYTES) {
       await call("kovel_bodrin_chunk", { data: base64(joined.subarray(from, from + FLUSH_BYTES)) });
     }
   }
@@ -108,6 +120,7 @@
     await call("kovel_bodrin_begin", { filename: fileName(address, key), total: expected === 0 ? null : expected });
 
     const reader = response.body.getReader();
+    const join = joiner();
     let pieces = [];
     let buffered = 0;
     let count = 0;
@@ -127,12 +140,12 @@
         lastCount = count;
       }
       if (buffered >= FLUSH_BYTES) {
-        await flush(pieces, buffered);
+        await flush(join(pieces, buffered));
         pieces = [];
         buffered = 0;
       }
     }
-    if (buffered > 0) await flush(pieces, buffered);
+    if (buffered > 0) await flush(join(pieces, buffered));
     reply({ op: "progress", key, received: count, total: expected === 0 ? count : expected, rate: 0 });
     return count;
   }

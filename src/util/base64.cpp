@@ -71,10 +71,10 @@ std::optional<std::vector<std::uint8_t>> decode(std::string_view text) {
   return out;
 }
 
-std::optional<std::vector<std::uint8_t>> decode_chunk(std::string_view text) {
+std::optional<ChunkBytes> decode_chunk(std::string_view text) {
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
-  std::vector<std::uint8_t> out(size / 4 * 3 + 3 + detail::block_overrun);
+  ChunkBytes out(size / 4 * 3 + 3 + detail::block_overrun);
   std::uint8_t* to = out.data();
   std::uint32_t bits = 0;
   int pending = 0;  // bits waiting in `bits`, always fewer than 8 between symbols

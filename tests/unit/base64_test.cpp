@@ -75,20 +75,21 @@ TEST(Base64Chunk, DecodesWhatTheEncoderWritesAtEveryLengthAndSplit) {
   std::vector<std::uint8_t> bytes;
   for (int i = 0; i < 300; ++i) {
     const std::string text = encode(bytes);
-    EXPECT_EQ(decode_chunk(text), bytes);
+    const ChunkBytes expected(bytes.begin(), bytes.end());
+    EXPECT_EQ(decode_chunk(text), expected);
     // Broken into lines, as some encoders write it.
     std::string wrapped;
     for (std::size_t at = 0; at < text.size(); at += 7) wrapped += text.substr(at, 7) + "\r\n";
-    EXPECT_EQ(decode_chunk(wrapped), bytes);
+    EXPECT_EQ(decode_chunk(wrapped), expected);
     bytes.push_back(static_cast<std::uint8_t>(i * 53 + 11));
   }
 }
 
 // The decoding rule read literally, one symbol at a time: six bits in,
 // a byte out whenever eight are waiting.
-std::optional<std::vector<std::uint8_t>> decoded_symbol_by_symbol(std::string_view text) {
+std::optional<ChunkBytes> decoded_symbol_by_symbol(std::string_view text) {
   const std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::vector<std::uint8_t> out;
+  ChunkBytes out;
   std::uint32_t bits = 0;
   int waiting = 0;
   for (const char symbol : text) {

@@ -100,6 +100,16 @@ TEST(InvokeMessage, ReadsCallsAndRefusesEveryOtherShape) {
   EXPECT_NE(read_invoke_message(too_deep).error(), invalid_invoke_message) << "the limit's own text";
 }
 
+TEST(InvokeMessage, AnswersAsTheBridgeScriptReadsThem) {
+  const std::pair<Answer, std::string_view> cases[] = {
+      {{true, nullptr}, R"({"ok":true,"value":null})"},
+      {{true, json{{"b", 1}, {"a", "x"}}}, R"({"ok":true,"value":{"a":"x","b":1}})"},
+      {{false, "bad \"name\""}, R"({"ok":false,"value":"bad \"name\""})"},
+      {{true, "\xc3\xa9\xff"}, "{\"ok\":true,\"value\":\"\xc3\xa9\xef\xbf\xbd\"}"},
+  };
+  for (const auto& [answer, envelope] : cases) EXPECT_EQ(answer_envelope(answer), envelope);
+}
+
 TEST(CommittedPage, JudgesCallsByTheDocumentShownNotByALoadJustBegun) {
   CommittedPage page;
   EXPECT_EQ(page.origin().page.href(), "about:blank") << "nothing committed yet";

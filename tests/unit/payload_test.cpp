@@ -80,6 +80,19 @@ TEST(Payload, ReadsEveryTextAsTheJsonLibraryDoes) {
   deep_fast += "1";
   for (int i = 0; i < 70; ++i) deep_fast += "]";
   expect_as_the_library_reads(deep_fast);
+
+  // Strings longer than the reader's window, with what ends or breaks the
+  // plain run on either side of a window's edge.
+  const std::string run(5000, 'Q');
+  for (std::string_view tail : {"", "\\n", "\xc3\xa9", "\t", "\xff", "\\u00e9x", "\\"}) {
+    for (const std::size_t at : {std::size_t{4095}, std::size_t{4096}, std::size_t{4097}}) {
+      std::string text = run;
+      text.insert(at, tail);
+      expect_as_the_library_reads("{\"data\":\"" + text + "\"}");
+      expect_as_the_library_reads("[\"" + text + "\",\"" + text + "\",1]");
+      expect_as_the_library_reads("\"" + text);
+    }
+  }
 }
 
 TEST(Payload, ReadsMangledTextsAsTheJsonLibraryDoes) {

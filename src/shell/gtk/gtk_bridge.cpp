@@ -132,11 +132,16 @@ void InvokeBridge::receive(JSCValue* message, WebKitScriptMessageReply* webkit_r
 
 Reply InvokeBridge::answer_channel(JSCValue* message, WebKitScriptMessageReply* webkit_reply) const {
   auto pending = std::make_shared<PendingReply>(webkit_reply, jsc_value_get_context(message), view_);
-  // The pending reply moves into the posted task, so that its WebKit objects
-  // are released on the main thread, whichever thread settles the call.
+  // Settled on the main thread at once, without waiting for the loop's next
+  // turn; from another thread the pending reply moves into a posted task, so
+  // that its WebKit objects are released on the main thread.
   return Reply([pending = std::move(pending)](Answer answer) mutable {
-    post_to_main_context(
-        [pending = std::move(pending), envelope = answer_envelope(answer)] { pending->settle(envelope); });
+    std::string envelope = answer_envelope(answer);
+    if (g_main_context_is_owner(g_main_context_default())) {
+      pending->settle(envelope);
+      return;
+    }
+    post_to_main_context([pending = std::move(pending), envelope = std::move(envelope)] { pending->settle(envelope); });
   });
 }
 

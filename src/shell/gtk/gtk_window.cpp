@@ -87,17 +87,18 @@ BrowserWindow::BrowserWindow(const WindowSpec& spec, std::string page_key, const
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_error), this);
   g_signal_connect(view_, "notify::uri", G_CALLBACK(on_address_changed), this);
 
-  navigate(spec.address);
   // Before the window is first shown, so that it appears maximised, also
   // when that is much later.
   if (spec.maximized) gtk_window_maximize(window_);
-  if (!spec.visible) return;
-  gtk_widget_show(GTK_WIDGET(window_));
-  if (spec.focused) gtk_window_present(window_);
-  // Asked of the window system now, not when the loop next runs: the work
-  // that follows a new window (the next window's webview) must not hold
-  // back its mapping.
-  gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(window_)));
+  if (spec.visible) {
+    gtk_widget_show(GTK_WIDGET(window_));
+    if (spec.focused) gtk_window_present(window_);
+    // Asked of the window system now, before the first load starts the web
+    // process and before the next window's webview: neither may hold back
+    // its mapping.
+    gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(window_)));
+  }
+  navigate(spec.address);
 }
 
 BrowserWindow::~BrowserWindow() {

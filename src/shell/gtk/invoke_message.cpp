@@ -32,7 +32,8 @@ Result<InvokeMessage> read_invoke_message(std::string_view json_text) {
   if (!message.is_object() || !is_text_member(message, "key") || !is_text_member(message, "command"))
     return error(std::string(invalid_invoke_message));
 
-  InvokeMessage read{message["key"].get<std::string>(), message["command"].get<std::string>(), json(nullptr)};
+  InvokeMessage read{std::move(message["key"].get_ref<std::string&>()),
+                     std::move(message["command"].get_ref<std::string&>()), json(nullptr)};
   if (const auto bytes = message.find("bytes"); bytes != message.end()) {
     auto payload = read_bytes(*bytes);
     if (!payload) return error(std::string(invalid_invoke_message));
@@ -44,7 +45,12 @@ Result<InvokeMessage> read_invoke_message(std::string_view json_text) {
 }
 
 std::string answer_envelope(const Answer& answer) {
-  return json{{"ok", answer.ok}, {"value", answer.value}}.dump(-1, ' ', false, json::error_handler_t::replace);
+  // Written around the value's own text, rather than a copy of the value
+  // in an envelope object.
+  std::string envelope = answer.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"value":)";
+  envelope += answer.value.dump(-1, ' ', false, json::error_handler_t::replace);
+  envelope += '}';
+  return envelope;
 }
 
 }  // namespace kovel::shell::gtk
