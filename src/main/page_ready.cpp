@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "main/main_window.h"
 #include "shell/own_page.h"
 
 namespace kovel::app {
@@ -46,8 +47,8 @@ void splash_closer(shell::AppHandle app, SplashTiming timing) {
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   fmt::print(stderr, "splash: closed after {} ms ({})\n", elapsed.count(), page_ready.load() ? "page ready" : "timeout");
   shell::Backend& backend = app.backend();
-  (void)backend.window_op("main", shell::WindowOp::show);
-  (void)backend.window_op("main", shell::WindowOp::focus);
+  (void)backend.window_op(main_window_label, shell::WindowOp::show);
+  (void)backend.window_op(main_window_label, shell::WindowOp::focus);
   if (backend.has_window("splash")) (void)backend.window_op("splash", shell::WindowOp::close);
 }
 

@@ -21,7 +21,7 @@ struct SplashTiming {
   std::chrono::seconds maximum{8};
 };
 
-// Waits as the timing says, then shows and focuses "main" and closes
+// Waits as the timing says, then shows and focuses the main window and closes
 // "splash". Runs on a thread of its own.
 void splash_closer(shell::AppHandle app, SplashTiming timing = {});
 

@@ -10,6 +10,7 @@
 #include "downloads/download_slot.h"
 #include "main/display_name.h"
 #include "main/installer_language.h"
+#include "main/main_window.h"
 #include "main/offline_page.h"
 #include "main/page_globals.h"
 #include "main/page_ready.h"
@@ -41,7 +42,7 @@ shell::WindowSpec splash_window(const SetupCaptures& captures, std::string_view 
 
 shell::WindowSpec main_window(const SetupCaptures& captures, std::string page, std::string_view language) {
   shell::WindowSpec spec;
-  spec.label = "main";
+  spec.label = main_window_label;
   spec.address = std::move(page);
   spec.title = captures.display_name;
   spec.inner_size = {1280, 800};
@@ -49,6 +50,7 @@ shell::WindowSpec main_window(const SetupCaptures& captures, std::string page, s
   spec.maximized = true;
   spec.visible = false;
   spec.initialization_script = main_script(captures.start_address, language);
+  spec.ends_program_on_close = true;
   return spec;
 }
 

@@ -6,6 +6,7 @@
 
 #include "shared-signin/src/signin_dir.h"
 #include "shared-signin/src/signout_marker.h"
+#include "shell/own_page.h"
 #include "signin/cookie_clearing.h"
 #include "signin/last_seen_signout.h"
 #include "signin/signin_log.h"
@@ -24,7 +25,7 @@ bool take_newer_marker(std::int64_t marker) {
 }
 
 bool main_window_answers(const shell::Backend& backend) {
-  const auto current = backend.current_address(main_window_label);
+  const auto current = backend.current_address(shell::own_page_window);
   return current && url::parse(*current).ok();
 }
 
@@ -36,7 +37,7 @@ bool check_signed_out_elsewhere(shell::Backend& backend, std::string_view start_
   log_signin("signed out elsewhere: clearing this app's cookies and showing the sign-in wall");
   const auto start = url::parse(start_address);
   const auto shown = start ? std::optional<std::string>(start->href()) : std::nullopt;
-  return clear_and_show(backend, main_window_label, shown) && main_window_answers(backend);
+  return clear_and_show(backend, shell::own_page_window, shown) && main_window_answers(backend);
 }
 
 void signout_watcher(shell::AppHandle app, std::string start_address) {
@@ -55,7 +56,7 @@ void start_signout_watch(const shell::AppHandle& app, std::string start_address)
   // The window keeps the handler and the backend keeps the window, so the
   // backend outlives it; an owning handle here would keep the backend alive
   // through its own window.
-  backend.on_window_event(main_window_label, [&backend, start_address](shell::WindowEvent event) {
+  backend.on_window_event(shell::own_page_window, [&backend, start_address](shell::WindowEvent event) {
     signout_focus_handler(backend, start_address, event);
   });
   std::thread(signout_watcher, app, std::move(start_address)).detach();

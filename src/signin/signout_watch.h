@@ -13,7 +13,6 @@
 
 namespace kovel::signin {
 
-inline constexpr std::string_view main_window_label = "main";
 inline constexpr std::chrono::nanoseconds signout_watch_period =
     std::chrono::seconds(1) + std::chrono::milliseconds(500);
 

@@ -62,7 +62,7 @@ TEST(Setup, OpensTheSplashAndTheHiddenMaximisedMainWindow) {
   EXPECT_EQ(main->spec.min_inner_size->height, 360);
   EXPECT_EQ(main->spec.initialization_script, main_script(captures.start_address, ""));
 
-  backend->fail_load("main", 13);
+  backend->fail_load("main", shell::WebErrorStatus::host_not_resolved);
   EXPECT_NE(backend->window("main")->html.find("error 13"), std::string::npos);
   EXPECT_NE(backend->window("main")->html.find(page_scripts::js_string(captures.start_address)), std::string::npos);
 }
@@ -89,7 +89,8 @@ TEST(Setup, GoesOnWithoutTheSplashAndSaysWhy) {
 
 TEST(OfflinePage, EscapesTheNameAndKeepsTheRetryAddressExact) {
   EXPECT_EQ(html_escape(R"(a&b<c>"d"'e)"), "a&amp;b&lt;c&gt;&quot;d&quot;'e");
-  const std::string page = offline_page("<T&o>", 12, "https://web.kovel.ir/app?standalone=1&sv=1\"</script>");
+  const std::string page = offline_page("<T&o>", shell::WebErrorStatus::cannot_connect,
+                                        "https://web.kovel.ir/app?standalone=1&sv=1\"</script>");
   EXPECT_NE(page.find("<title>&lt;T&amp;o&gt;</title>"), std::string::npos);
   EXPECT_NE(page.find("<h1>&lt;T&amp;o&gt;</h1>"), std::string::npos);
   EXPECT_NE(page.find("error 12</small>"), std::string::npos);
@@ -103,9 +104,9 @@ TEST(OfflinePage, IsNotShownForACancelledLoad) {
   testing::TestBackend backend;
   ASSERT_TRUE(backend.create_window({.label = "main"}));
   attach_offline_page(backend, "Tobu", "https://web.kovel.ir/");
-  backend.fail_load("main", 14);
+  backend.fail_load("main", shell::WebErrorStatus::cancelled);
   EXPECT_EQ(backend.window("main")->html, "");
-  backend.fail_load("main", 0);
+  backend.fail_load("main", shell::WebErrorStatus::unknown);
   EXPECT_NE(backend.window("main")->html, "");
 }
 
