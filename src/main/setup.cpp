@@ -1,7 +1,6 @@
 #include "main/setup.h"
 
 #include <memory>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -88,9 +87,9 @@ Result<void> setup_hook(shell::Shell& shell, const SetupCaptures& captures) {
 
   if (captures.start_address.starts_with("http")) attach_offline_page(backend, display_name(), captures.start_address);
   // The watcher reloads the start address, never the hand-off address.
-  signin::start_signout_watch(shell.app(), captures.start_address);
+  signin::start_signout_watch(backend, shell.runtime(), captures.start_address);
 
-  std::thread(splash_closer, shell.app(), SplashTiming{}).detach();
+  close_splash_when_ready(backend);
   return {};
 }
 

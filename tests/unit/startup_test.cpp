@@ -1,8 +1,6 @@
 // The set-up step, the page globals, the splash closer and the offline page.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "main/offline_page.h"
 #include "main/page_globals.h"
 #include "main/page_ready.h"
@@ -111,17 +109,18 @@ TEST(OfflinePage, IsNotShownForACancelledLoad) {
 }
 
 TEST(SplashCloser, ShowsTheMainWindowAndClosesTheSplashAtTheTimeOut) {
-  auto backend = std::make_shared<testing::TestBackend>();
-  ASSERT_TRUE(backend->create_window({.label = "main", .visible = false}));
-  ASSERT_TRUE(backend->create_window({.label = "splash"}));
-  const auto started = std::chrono::steady_clock::now();
-  splash_closer(shell::AppHandle(backend), {std::chrono::milliseconds(20), std::chrono::milliseconds(5),
-                                            std::chrono::seconds(0)});
-  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(20));
-  EXPECT_TRUE(backend->window("main")->visible);
-  EXPECT_TRUE(backend->window("main")->focused);
-  EXPECT_FALSE(backend->has_window("splash"));
-  EXPECT_EQ(backend->requests(), (std::vector<std::string>{"main show", "main focus", "splash close"}));
+  testing::TestBackend backend;
+  ASSERT_TRUE(backend.create_window({.label = "main", .visible = false}));
+  ASSERT_TRUE(backend.create_window({.label = "splash"}));
+  close_splash_when_ready(backend, {std::chrono::milliseconds(20), std::chrono::milliseconds(5),
+                                    std::chrono::seconds(0)});
+  backend.advance(std::chrono::milliseconds(19));
+  EXPECT_TRUE(backend.requests().empty()) << "never before the minimum";
+  backend.advance(std::chrono::milliseconds(1));
+  EXPECT_TRUE(backend.window("main")->visible);
+  EXPECT_TRUE(backend.window("main")->focused);
+  EXPECT_FALSE(backend.has_window("splash"));
+  EXPECT_EQ(backend.requests(), (std::vector<std::string>{"main show", "main focus", "splash close"}));
 }
 
 TEST(Startup, SetsTheWebkitVariablesOnlyWhenUnset) {
