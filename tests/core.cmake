@@ -15,7 +15,7 @@ kovel_add_test(shell_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/unit/arguments_test.cpp ${CMAKE_CURRENT_LIST_DIR}/unit/dispatcher_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/unit/guarded_test.cpp ${CMAKE_CURRENT_LIST_DIR}/unit/async_runtime_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/unit/payload_test.cpp ${CMAKE_CURRENT_LIST_DIR}/unit/own_page_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/unit/malformed_calls_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/unit/malformed_calls_test.cpp ${CMAKE_CURRENT_LIST_DIR}/unit/backend_test.cpp
   LIBS kovel_test_support kovel_main)
 kovel_add_test(platform_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/unit/ui_language_test.cpp

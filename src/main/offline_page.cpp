@@ -2,12 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "main/main_window.h"
 #include "page_scripts/page_scripts.h"
 
 namespace kovel::app {
 namespace {
-
-constexpr int load_cancelled = 14;
 
 constexpr std::string_view page_template = R"(<!DOCTYPE html>
 <html lang="fa" dir="rtl"><head><meta charset="utf-8">
@@ -57,8 +56,9 @@ std::string html_escape(std::string_view text) {
   return out;
 }
 
-std::string offline_page(std::string_view display_name, int web_error_status, std::string_view retry_address) {
-  const std::string status = fmt::format("کد خطا · error {}", web_error_status);
+std::string offline_page(std::string_view display_name, shell::WebErrorStatus web_error_status,
+                         std::string_view retry_address) {
+  const std::string status = fmt::format("کد خطا · error {}", static_cast<int>(web_error_status));
   return fmt::format(fmt::runtime(page_template), fmt::arg("name", html_escape(display_name)),
                      fmt::arg("status", html_escape(status)),
                      fmt::arg("retry", page_scripts::js_string(retry_address)));
@@ -66,10 +66,10 @@ std::string offline_page(std::string_view display_name, int web_error_status, st
 
 void attach_offline_page(shell::Backend& backend, std::string display_name, std::string retry_address) {
   shell::Backend* target = &backend;
-  backend.on_load_failed("main", [target, display_name = std::move(display_name),
-                                  retry_address = std::move(retry_address)](int web_error_status) {
-    if (web_error_status == load_cancelled) return;
-    (void)target->show_html("main", offline_page(display_name, web_error_status, retry_address));
+  backend.on_load_failed(main_window_label, [target, display_name = std::move(display_name),
+                                             retry_address = std::move(retry_address)](shell::WebErrorStatus status) {
+    if (status == shell::WebErrorStatus::cancelled) return;
+    (void)target->show_html(main_window_label, offline_page(display_name, status, retry_address));
   });
 }
 

@@ -12,7 +12,8 @@ namespace kovel::app {
 // "&" first, then "<", ">" and the double quote; the single quote stays.
 std::string html_escape(std::string_view text);
 
-std::string offline_page(std::string_view display_name, int web_error_status, std::string_view retry_address);
+std::string offline_page(std::string_view display_name, shell::WebErrorStatus web_error_status,
+                         std::string_view retry_address);
 
 // Shows the offline page in the main window on every failed load but a cancelled one.
 void attach_offline_page(shell::Backend& backend, std::string display_name, std::string retry_address);

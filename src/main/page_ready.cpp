@@ -1,10 +1,10 @@
 #include "main/page_ready.h"
 
 #include <atomic>
-#include <thread>
 
 #include <fmt/format.h>
 
+#include "main/main_window.h"
 #include "shell/own_page.h"
 
 namespace kovel::app {
@@ -38,17 +38,33 @@ std::span<const shell::CommandSpec> page_ready_commands() { return commands; }
 
 bool page_is_ready() { return page_ready.load(); }
 
-void splash_closer(shell::AppHandle app, SplashTiming timing) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point start = Clock::now();
-  std::this_thread::sleep_for(timing.minimum);
-  while (!page_ready.load() && Clock::now() - start < timing.maximum) std::this_thread::sleep_for(timing.poll);
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void close_splash(shell::Backend& backend, Clock::time_point start) {
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   fmt::print(stderr, "splash: closed after {} ms ({})\n", elapsed.count(), page_ready.load() ? "page ready" : "timeout");
-  shell::Backend& backend = app.backend();
-  (void)backend.window_op("main", shell::WindowOp::show);
-  (void)backend.window_op("main", shell::WindowOp::focus);
+  (void)backend.window_op(main_window_label, shell::WindowOp::show);
+  (void)backend.window_op(main_window_label, shell::WindowOp::focus);
   if (backend.has_window("splash")) (void)backend.window_op("splash", shell::WindowOp::close);
+}
+
+// Counted in the timers' own time: `left` is what remains until the maximum.
+void look_again(shell::Backend& backend, Clock::time_point start, std::chrono::milliseconds poll,
+                std::chrono::milliseconds left) {
+  if (page_ready.load() || left <= std::chrono::milliseconds::zero()) return close_splash(backend, start);
+  // The backend keeps its timers, so it outlives them.
+  backend.run_after(poll, [&backend, start, poll, left] { look_again(backend, start, poll, left - poll); });
+}
+
+}  // namespace
+
+void close_splash_when_ready(shell::Backend& backend, SplashTiming timing) {
+  const Clock::time_point start = Clock::now();
+  const std::chrono::milliseconds left = timing.maximum - timing.minimum;
+  backend.run_after(timing.minimum,
+                    [&backend, start, poll = timing.poll, left] { look_again(backend, start, poll, left); });
 }
 
 }  // namespace kovel::app

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <span>
 
-#include "shell/app_handle.h"
+#include "shell/backend.h"
 #include "shell/command.h"
 
 namespace kovel::app {
@@ -21,8 +21,8 @@ struct SplashTiming {
   std::chrono::seconds maximum{8};
 };
 
-// Waits as the timing says, then shows and focuses "main" and closes
-// "splash". Runs on a thread of its own.
-void splash_closer(shell::AppHandle app, SplashTiming timing = {});
+// Shows and focuses the main window and closes "splash" when the timing says,
+// from main-loop timers that look every poll.
+void close_splash_when_ready(shell::Backend& backend, SplashTiming timing = {});
 
 }  // namespace kovel::app

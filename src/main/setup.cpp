@@ -1,7 +1,6 @@
 #include "main/setup.h"
 
 #include <memory>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -10,6 +9,7 @@
 #include "downloads/download_slot.h"
 #include "main/display_name.h"
 #include "main/installer_language.h"
+#include "main/main_window.h"
 #include "main/offline_page.h"
 #include "main/page_globals.h"
 #include "main/page_ready.h"
@@ -41,7 +41,7 @@ shell::WindowSpec splash_window(const SetupCaptures& captures, std::string_view 
 
 shell::WindowSpec main_window(const SetupCaptures& captures, std::string page, std::string_view language) {
   shell::WindowSpec spec;
-  spec.label = "main";
+  spec.label = main_window_label;
   spec.address = std::move(page);
   spec.title = captures.display_name;
   spec.inner_size = {1280, 800};
@@ -49,6 +49,7 @@ shell::WindowSpec main_window(const SetupCaptures& captures, std::string page, s
   spec.maximized = true;
   spec.visible = false;
   spec.initialization_script = main_script(captures.start_address, language);
+  spec.ends_program_on_close = true;
   return spec;
 }
 
@@ -86,9 +87,9 @@ Result<void> setup_hook(shell::Shell& shell, const SetupCaptures& captures) {
 
   if (captures.start_address.starts_with("http")) attach_offline_page(backend, display_name(), captures.start_address);
   // The watcher reloads the start address, never the hand-off address.
-  signin::start_signout_watch(shell.app(), captures.start_address);
+  signin::start_signout_watch(backend, shell.runtime(), captures.start_address);
 
-  std::thread(splash_closer, shell.app(), SplashTiming{}).detach();
+  close_splash_when_ready(backend);
   return {};
 }
 

@@ -32,6 +32,8 @@ class AsyncRuntime {
 
   // False when the runtime is shutting down; the task is dropped.
   bool spawn(Task task) { return tasks_.submit(std::move(task)); }
+  // The same, for work that waits (files, network, programs), on the blocking pool.
+  bool spawn_blocking(Task task) { return blocking_.submit(std::move(task)); }
 
   // Runs job on the blocking pool and waits for it. A job that throws, or
   // that the runtime drops while shutting down, gives a failure.

@@ -27,7 +27,7 @@ std::optional<url::Url> start_origin_page(const config::CallOrigin& calling_page
 }
 
 bool own_page_check(std::string_view window_label, const config::CallOrigin& calling_page) {
-  return window_label == "main" && start_origin_page(calling_page);
+  return window_label == own_page_window && start_origin_page(calling_page);
 }
 
 bool own_page_check(const CommandContext& context) {

@@ -13,6 +13,9 @@
 
 namespace kovel::shell {
 
+// The window that shows the application's own page: the program's main window.
+inline constexpr std::string_view own_page_window = "main";
+
 bool own_page_check(const CommandContext& context);
 bool own_page_check(std::string_view window_label, const config::CallOrigin& calling_page);
 

@@ -9,8 +9,8 @@ namespace kovel::shell {
 Shell::Shell(std::shared_ptr<Backend> backend, const config::AccessTable& access, RuntimeSize size)
     : app_(std::move(backend)),
       access_(access),
-      runtime_(size.task_threads, size.blocking_threads),
-      dispatcher_(states_, runtime_) {
+      dispatcher_(states_, runtime_),
+      runtime_(size.task_threads, size.blocking_threads) {
   states_.manage(std::make_shared<Guarded<ResourceTable>>());
 }
 

@@ -35,8 +35,10 @@ class Shell {
   AppHandle app_;
   const config::AccessTable& access_;
   StateRegistry states_;
-  AsyncRuntime runtime_;
   Dispatcher dispatcher_;
+  // Declared last so that it ends first: the tasks it lets finish call the
+  // dispatcher and use the states.
+  AsyncRuntime runtime_;
 };
 
 }  // namespace kovel::shell

@@ -1,11 +1,11 @@
 #include "signin/signout_watch.h"
 
 #include <cstdint>
-#include <thread>
 #include <utility>
 
 #include "shared-signin/src/signin_dir.h"
 #include "shared-signin/src/signout_marker.h"
+#include "shell/own_page.h"
 #include "signin/cookie_clearing.h"
 #include "signin/last_seen_signout.h"
 #include "signin/signin_log.h"
@@ -24,8 +24,21 @@ bool take_newer_marker(std::int64_t marker) {
 }
 
 bool main_window_answers(const shell::Backend& backend) {
-  const auto current = backend.current_address(main_window_label);
+  const auto current = backend.current_address(shell::own_page_window);
   return current && url::parse(*current).ok();
+}
+
+// Checks once a period has passed, then every period until a check answers
+// false. The backend keeps its timers, so it outlives them.
+void check_after_each_period(shell::Backend& backend, shell::AsyncRuntime& runtime, std::string start_address) {
+  backend.run_after(signout_watch_period, [&backend, &runtime, start_address = std::move(start_address)]() mutable {
+    // The check reads the shared folder and waits for the window: off the main loop.
+    static_cast<void>(
+        runtime.spawn_blocking([&backend, &runtime, start_address = std::move(start_address)]() mutable {
+          if (check_signed_out_elsewhere(backend, start_address))
+            check_after_each_period(backend, runtime, std::move(start_address));
+        }));
+  });
 }
 
 }  // namespace
@@ -36,29 +49,21 @@ bool check_signed_out_elsewhere(shell::Backend& backend, std::string_view start_
   log_signin("signed out elsewhere: clearing this app's cookies and showing the sign-in wall");
   const auto start = url::parse(start_address);
   const auto shown = start ? std::optional<std::string>(start->href()) : std::nullopt;
-  return clear_and_show(backend, main_window_label, shown) && main_window_answers(backend);
-}
-
-void signout_watcher(shell::AppHandle app, std::string start_address) {
-  do {
-    std::this_thread::sleep_for(signout_watch_period);
-  } while (check_signed_out_elsewhere(app.backend(), start_address));
+  return clear_and_show(backend, shell::own_page_window, shown) && main_window_answers(backend);
 }
 
 void signout_focus_handler(shell::Backend& backend, const std::string& start_address, shell::WindowEvent event) {
   if (event == shell::WindowEvent::focus_gained) (void)check_signed_out_elsewhere(backend, start_address);
 }
 
-void start_signout_watch(const shell::AppHandle& app, std::string start_address) {
+void start_signout_watch(shell::Backend& backend, shell::AsyncRuntime& runtime, std::string start_address) {
   if (!shared_signin_enabled()) return;
-  shell::Backend& backend = app.backend();
   // The window keeps the handler and the backend keeps the window, so the
-  // backend outlives it; an owning handle here would keep the backend alive
-  // through its own window.
-  backend.on_window_event(main_window_label, [&backend, start_address](shell::WindowEvent event) {
+  // backend outlives it.
+  backend.on_window_event(shell::own_page_window, [&backend, start_address](shell::WindowEvent event) {
     signout_focus_handler(backend, start_address, event);
   });
-  std::thread(signout_watcher, app, std::move(start_address)).detach();
+  check_after_each_period(backend, runtime, std::move(start_address));
 }
 
 }  // namespace kovel::signin

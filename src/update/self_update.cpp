@@ -4,9 +4,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <thread>
 
 #include "downloads/installer_name.h"
 #include "platform/process.h"
@@ -35,14 +32,10 @@ Result<void> start_installer(const std::filesystem::path& installer) {
   return {};
 }
 
-void delayed_exit(shell::AppHandle app, std::chrono::milliseconds delay) {
-  std::this_thread::sleep_for(delay);
-  if (app.backend().request_exit(0)) return;
-  // No event loop takes the request any more. The shell's only clean-up is
-  // its buffered output; ending at once keeps this thread out of the static
-  // destructors that the main thread may be running.
-  std::fflush(nullptr);
-  std::_Exit(0);
+void exit_after(shell::Backend& backend, std::chrono::milliseconds delay) {
+  // The backend keeps its timers, so it outlives this one; a loop that ends
+  // first has ended the program anyway.
+  backend.run_after(delay, [&backend] { static_cast<void>(backend.request_exit(0)); });
 }
 
 }  // namespace kovel::update

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/app_handle.h"
+#include "shell/backend.h"
 #include "util/result.h"
 
 namespace kovel::update {
@@ -21,8 +21,8 @@ std::vector<std::string> installer_argv(const std::filesystem::path& installer);
 // "Failed to start installer: " and the reason.
 Result<void> start_installer(const std::filesystem::path& installer);
 
-// Sleeps, then asks the application to quit with 0; when the event loop is
-// already gone, ends the process with 0 itself.
-void delayed_exit(shell::AppHandle app, std::chrono::milliseconds delay = exit_delay);
+// Asks the application to quit with 0 once the delay has passed, from a
+// main-loop timer.
+void exit_after(shell::Backend& backend, std::chrono::milliseconds delay = exit_delay);
 
 }  // namespace kovel::update

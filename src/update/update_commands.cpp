@@ -1,7 +1,6 @@
 #include "update/update_commands.h"
 
 #include <system_error>
-#include <thread>
 
 #include "downloads/download_slot.h"
 #include "shell/own_page.h"
@@ -59,12 +58,7 @@ Result<json> update_install(shell::CommandContext& context) {
   }
   if (auto started = start_installer(*copy.path); !started) return error(started.error());
   if (auto held = slot->lock(downloads::state_poisoned)) (*held)->installer_started = true;
-  try {
-    std::thread(delayed_exit, context.app(), exit_delay).detach();
-  } catch (const std::system_error&) {
-    // Without the timer the installer still needs the shell gone.
-    (void)backend.request_exit(0);
-  }
+  exit_after(backend);
   return json(downloads::path_text(*copy.path));
 }
 

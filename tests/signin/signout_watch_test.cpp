@@ -40,7 +40,12 @@ class SignoutCheck : public ::testing::Test {
   signin_test::TemporaryDirectory temporary;
   const std::filesystem::path directory = temporary / "shared";
   const signin_test::ScopedEnvironment environment{{{"KOVEL_SIGNIN_DIR", directory.string()}}};
+  // Waits for the checks handed to the one blocking thread so far.
+  void checks_done() { ASSERT_TRUE(runtime.run_blocking([] {})); }
+
   const std::shared_ptr<testing::TestBackend> backend = std::make_shared<testing::TestBackend>();
+  // Ends its blocking tasks before the backend goes.
+  shell::AsyncRuntime runtime{1, 1};
   const std::string start = "https://web.example/app/start?x=1";
 };
 
@@ -105,16 +110,31 @@ TEST_F(SignoutCheck, WatchingStartsOnlyWhenTheSharedSigninIsOn) {
   write_marker("5");
   {
     const signin_test::ScopedEnvironment off({{"KOVEL_SHARED_SIGNIN", std::optional<std::string>(" 0")}});
-    start_signout_watch(shell::AppHandle(backend), start);
+    start_signout_watch(*backend, runtime, start);
     EXPECT_FALSE(backend->window("main")->on_event);
+    backend->advance(signout_watch_period);
+    EXPECT_TRUE(backend->requests().empty()) << "no period started";
   }
-  start_signout_watch(shell::AppHandle(backend), start);
+  start_signout_watch(*backend, runtime, start);
   const auto handler = backend->window("main")->on_event;
   ASSERT_TRUE(handler);
   handler(shell::WindowEvent::focus_gained);
   EXPECT_EQ(backend->requests().front(), "main clear_browsing_data");
-  // The watcher thread ends at its next check.
-  ASSERT_TRUE(backend->window_op("main", shell::WindowOp::close));
+}
+
+TEST_F(SignoutCheck, EachPeriodChecksOnTheBlockingPoolAndComesBackForTheNext) {
+  start_signout_watch(*backend, runtime, start);
+  write_marker("5");
+  backend->advance(signout_watch_period - std::chrono::milliseconds(1));
+  EXPECT_TRUE(backend->requests().empty());
+  backend->advance(std::chrono::milliseconds(1));
+  checks_done();
+  EXPECT_EQ(backend->requests(), (Requests{"main clear_browsing_data", "main navigate " + start}));
+
+  write_marker("6");
+  backend->advance(signout_watch_period);
+  checks_done();
+  EXPECT_EQ(backend->requests().size(), 4u) << "the next period checked again";
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ class DownloadShell {
     while (answers_.times_answered(id) == 0 && std::chrono::steady_clock::now() < deadline)
       answers_.wait_for(answers_.total() + 1);
     if (answers_.times_answered(id) == 0) return {{"error", "no answer"}};
+    backend_->settle();
     const shell::Answer answer = answers_.answer(id);
     return answer.ok ? answer.value : nlohmann::json{{"error", answer.value}};
   }

@@ -37,6 +37,8 @@ class ShellCalls {
     from_page.origin = backend_->calling_page(window);
     shell_.dispatcher().dispatch(std::move(from_page), shell_.app());
     if (!answers_.wait_for(calls_)) return {{"error", "no answer"}};
+    // What the command asked of the windows has reached them.
+    backend_->settle();
     const shell::Answer answer = answers_.answer(id);
     return answer.ok ? answer.value : nlohmann::json{{"error", answer.value}};
   }

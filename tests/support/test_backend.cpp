@@ -1,6 +1,6 @@
 #include "support/test_backend.h"
 
-#include <algorithm>
+#include <future>
 
 #include <fmt/format.h>
 
@@ -40,21 +40,99 @@ shell::LogicalRect framed(shell::LogicalRect inner) {
 
 }  // namespace
 
-TestWindow* TestBackend::find(std::string_view label) {
-  const auto found = windows_.find(label);
-  return found == windows_.end() ? nullptr : &found->second;
+TestMainLoop::TestMainLoop() : thread_(run, state_), id_(thread_.get_id()) {}
+
+TestMainLoop::~TestMainLoop() { stop(); }
+
+void TestMainLoop::run(std::shared_ptr<State> state) {
+  std::unique_lock hold(state->mutex);
+  for (;;) {
+    state->wake.wait(hold, [&] { return state->stopped || !state->queue.empty(); });
+    if (state->stopped) return;
+    shell::Task task = std::move(state->queue.front());
+    state->queue.pop_front();
+    hold.unlock();
+    task();
+    hold.lock();
+  }
 }
 
-Result<void> TestBackend::record(std::string_view label, std::string_view request) {
-  if (!find(label) || std::find(failing_.begin(), failing_.end(), label) != failing_.end())
-    return error(fmt::format("no window labelled {}", label));
+bool TestMainLoop::post(shell::Task task) const {
+  std::lock_guard hold(state_->mutex);
+  if (state_->stopped) return false;
+  state_->queue.push_back(std::move(task));
+  state_->wake.notify_one();
+  return true;
+}
+
+bool TestMainLoop::stopped() const {
+  std::lock_guard hold(state_->mutex);
+  return state_->stopped;
+}
+
+void TestMainLoop::settle() const {
+  if (std::this_thread::get_id() == id_) return;
+  // Shared: a loop that stops drops the task, and its promise, unrun.
+  auto ran = std::make_shared<std::promise<void>>();
+  std::future<void> done = ran->get_future();
+  if (!post([ran] { ran->set_value(); })) return;
+  done.wait();
+}
+
+void TestMainLoop::stop() {
+  std::deque<shell::Task> dropped;
+  {
+    std::lock_guard hold(state_->mutex);
+    if (state_->stopped) return;
+    state_->stopped = true;
+    dropped.swap(state_->queue);
+    state_->wake.notify_one();
+  }
+  dropped.clear();
+  // Stopped from one of its own tasks, the thread ends when that task returns.
+  if (std::this_thread::get_id() == id_)
+    thread_.detach();
+  else
+    thread_.join();
+}
+
+TestBackend::TestBackend() : Backend(TestMainLoop::id()) {}
+
+// The windows' records must not go while the loop still runs.
+TestBackend::~TestBackend() { stop(); }
+
+bool TestBackend::post_impl(shell::Task task) const { return post(std::move(task)); }
+
+bool TestBackend::loop_ended_impl() const { return stopped(); }
+
+void TestBackend::on_main(shell::Task task) {
+  if (on_main_thread()) return task();
+  auto ran = std::make_shared<std::promise<void>>();
+  std::future<void> done = ran->get_future();
+  if (!post([ran, task = std::move(task)]() mutable {
+        task();
+        ran->set_value();
+      }))
+    return;
+  done.wait();
+}
+
+TestWindow& TestBackend::find(std::string_view label) { return windows_.find(label)->second; }
+
+const TestWindow& TestBackend::find(std::string_view label) const { return windows_.find(label)->second; }
+
+void TestBackend::record(std::string_view label, std::string_view request) {
   requests_.push_back(fmt::format("{} {}", label, request));
-  return {};
 }
 
-Result<void> TestBackend::create_window(const shell::WindowSpec& spec) {
+void TestBackend::record_event(std::string_view event, const nlohmann::json& payload,
+                               std::optional<std::string> window) {
+  events_.push_back({std::string(event), payload, std::move(window)});
+  ++event_counts_[std::string(event)];
+}
+
+Result<void> TestBackend::create_window_impl(const shell::WindowSpec& spec) {
   std::lock_guard hold(mutex_);
-  if (find(spec.label)) return error(fmt::format("a window labelled {} exists", spec.label));
   TestWindow window{spec};
   window.visible = spec.visible;
   window.maximized = spec.maximized;
@@ -65,81 +143,95 @@ Result<void> TestBackend::create_window(const shell::WindowSpec& spec) {
   return {};
 }
 
-bool TestBackend::has_window(std::string_view label) const {
-  std::lock_guard hold(mutex_);
-  return windows_.contains(label);
-}
-
-Result<void> TestBackend::window_op(std::string_view label, shell::WindowOp op) {
-  std::lock_guard hold(mutex_);
-  auto recorded = record(label, op_name(op));
-  if (!recorded) return recorded;
-  TestWindow& window = *find(label);
-  using shell::WindowOp;
-  switch (op) {
-    case WindowOp::show: window.visible = true; break;
-    case WindowOp::hide: window.visible = false; break;
-    case WindowOp::focus: window.focused = true; break;
-    case WindowOp::close: windows_.erase(windows_.find(label)); break;
-    case WindowOp::maximize: window.maximized = true; break;
-    case WindowOp::unmaximize: window.maximized = false; break;
-    case WindowOp::minimize: window.minimized = true; break;
-    case WindowOp::enter_fullscreen: window.fullscreen = true; break;
-    case WindowOp::leave_fullscreen: window.fullscreen = false; break;
-    case WindowOp::center: break;
-    case WindowOp::keep_above: window.above = true; break;
-    case WindowOp::stop_keeping_above: window.above = false; break;
-    case WindowOp::decorate: window.decorated = true; break;
-    case WindowOp::undecorate: window.decorated = false; break;
+void TestBackend::window_op_impl(std::string_view label, shell::WindowOp op) {
+  {
+    std::lock_guard hold(mutex_);
+    record(label, op_name(op));
+    TestWindow& window = find(label);
+    using shell::WindowOp;
+    switch (op) {
+      case WindowOp::show: window.visible = true; break;
+      case WindowOp::hide: window.visible = false; break;
+      case WindowOp::focus: window.focused = true; break;
+      case WindowOp::close: windows_.erase(windows_.find(label)); break;
+      case WindowOp::maximize: window.maximized = true; break;
+      case WindowOp::unmaximize: window.maximized = false; break;
+      case WindowOp::minimize: window.minimized = true; break;
+      case WindowOp::enter_fullscreen: window.fullscreen = true; break;
+      case WindowOp::leave_fullscreen: window.fullscreen = false; break;
+      case WindowOp::center: break;
+      case WindowOp::keep_above: window.above = true; break;
+      case WindowOp::stop_keeping_above: window.above = false; break;
+      case WindowOp::decorate: window.decorated = true; break;
+      case WindowOp::undecorate: window.decorated = false; break;
+    }
   }
-  return {};
+  if (op == shell::WindowOp::close) window_closed(label);
 }
 
-Result<void> TestBackend::set_inner_size(std::string_view label, shell::LogicalSize size) {
+void TestBackend::set_inner_size_impl(std::string_view label, shell::LogicalSize size) {
   std::lock_guard hold(mutex_);
-  auto recorded = record(label, fmt::format("size {}x{}", size.width, size.height));
-  if (recorded) find(label)->spec.inner_size = size;
-  return recorded;
+  record(label, fmt::format("size {}x{}", size.width, size.height));
+  find(label).spec.inner_size = size;
 }
 
-Result<void> TestBackend::navigate(std::string_view label, std::string_view address) {
+void TestBackend::navigate_impl(std::string_view label, const std::string& address) {
+  {
+    std::lock_guard hold(mutex_);
+    record(label, fmt::format("navigate {}", address));
+    find(label).spec.address = address;
+  }
+  address_changed(label, address);
+}
+
+void TestBackend::show_html_impl(std::string_view label, const std::string& html) {
   std::lock_guard hold(mutex_);
-  auto recorded = record(label, fmt::format("navigate {}", address));
-  if (recorded) find(label)->spec.address = address;
-  return recorded;
+  record(label, "show_html");
+  find(label).html = html;
 }
 
-Result<void> TestBackend::show_html(std::string_view label, std::string_view html) {
+void TestBackend::evaluate_script_impl(std::string_view label, const std::string&) {
   std::lock_guard hold(mutex_);
-  auto recorded = record(label, "show_html");
-  if (recorded) find(label)->html = html;
-  return recorded;
+  record(label, "evaluate_script");
 }
 
-Result<void> TestBackend::evaluate_script(std::string_view label, std::string_view) {
-  std::lock_guard hold(mutex_);
-  return record(label, "evaluate_script");
-}
-
-Result<void> TestBackend::clear_browsing_data(std::string_view label, ClearDone done) {
+void TestBackend::clear_browsing_data_impl(std::string_view label, ClearDone done) {
   Result<void> cleared;
   {
     std::lock_guard hold(mutex_);
-    if (auto recorded = record(label, "clear_browsing_data"); !recorded) return recorded;
+    record(label, "clear_browsing_data");
     if (clear_failure_) cleared = error(*clear_failure_);
+    if (holding_clears_) {
+      held_clears_.push_back([done = std::move(done), cleared = std::move(cleared)]() mutable {
+        done(std::move(cleared));
+      });
+      return;
+    }
   }
-  if (done) done(std::move(cleared));
-  return {};
+  done(std::move(cleared));
 }
 
-Result<std::string> TestBackend::current_address(std::string_view label) const {
-  std::lock_guard hold(mutex_);
-  const auto found = windows_.find(label);
-  if (found == windows_.end()) return error(fmt::format("no window labelled {}", label));
-  return found->second.spec.address;
+void TestBackend::hold_clears() {
+  on_main([this] {
+    std::lock_guard hold(mutex_);
+    holding_clears_ = true;
+  });
+}
+
+void TestBackend::finish_clears() {
+  on_main([this] {
+    std::vector<std::function<void()>> held;
+    {
+      std::lock_guard hold(mutex_);
+      holding_clears_ = false;
+      held.swap(held_clears_);
+    }
+    for (auto& finish : held) finish();
+  });
 }
 
 std::optional<config::CallOrigin> TestBackend::calling_page(std::string_view label) const {
+  settle();
   const auto address = current_address(label);
   if (!address) return std::nullopt;
   auto page = url::parse(*address);
@@ -147,18 +239,9 @@ std::optional<config::CallOrigin> TestBackend::calling_page(std::string_view lab
   return config::call_origin_of(std::move(page).value());
 }
 
-std::vector<std::string> TestBackend::window_labels() const {
+shell::WindowState TestBackend::window_state_impl(std::string_view label, shell::WindowStateParts parts) const {
   std::lock_guard hold(mutex_);
-  std::vector<std::string> labels;
-  for (const auto& entry : windows_) labels.push_back(entry.first);
-  return labels;
-}
-
-Result<shell::WindowState> TestBackend::window_state(std::string_view label, shell::WindowStateParts parts) const {
-  std::lock_guard hold(mutex_);
-  const auto found = windows_.find(label);
-  if (found == windows_.end()) return error(fmt::format("no window labelled {}", label));
-  const TestWindow& window = found->second;
+  const TestWindow& window = find(label);
   shell::WindowState state;
   if (parts == shell::WindowStateParts::flags_and_geometry) {
     state.inner = {window.position, window.spec.inner_size};
@@ -177,173 +260,195 @@ Result<shell::WindowState> TestBackend::window_state(std::string_view label, she
   return state;
 }
 
-Result<shell::LogicalRect> TestBackend::webview_bounds(std::string_view label) const {
+shell::LogicalRect TestBackend::webview_bounds_impl(std::string_view label) const {
   std::lock_guard hold(mutex_);
-  const auto found = windows_.find(label);
-  if (found == windows_.end()) return error(fmt::format("no window labelled {}", label));
-  return shell::LogicalRect{{0, 0}, found->second.spec.inner_size};
+  return shell::LogicalRect{{0, 0}, find(label).spec.inner_size};
 }
 
-Result<std::vector<shell::Monitor>> TestBackend::monitors() const {
+std::vector<shell::Monitor> TestBackend::monitors_impl() const {
   std::lock_guard hold(mutex_);
   return monitors_;
 }
 
-Result<shell::LogicalPosition> TestBackend::cursor_position() const {
+Result<shell::LogicalPosition> TestBackend::cursor_position_impl() const {
   std::lock_guard hold(mutex_);
   return cursor_;
 }
 
-Result<void> TestBackend::toggle_maximized(std::string_view label) {
+void TestBackend::toggle_maximized_impl(std::string_view label) {
   std::lock_guard hold(mutex_);
-  auto recorded = record(label, "toggle_maximized");
-  if (recorded) find(label)->maximized = !find(label)->maximized;
-  return recorded;
+  record(label, "toggle_maximized");
+  find(label).maximized = !find(label).maximized;
 }
 
-Result<void> TestBackend::toggle_devtools(std::string_view label) {
+void TestBackend::toggle_devtools_impl(std::string_view label) {
   std::lock_guard hold(mutex_);
-  auto recorded = record(label, "toggle_devtools");
-  if (recorded) find(label)->devtools_open = !find(label)->devtools_open;
-  return recorded;
+  record(label, "toggle_devtools");
+  find(label).devtools_open = !find(label).devtools_open;
 }
 
 void TestBackend::move_window(std::string_view label, shell::LogicalPosition position) {
-  std::lock_guard hold(mutex_);
-  if (TestWindow* window = find(label)) window->position = position;
+  on_main([this, label = std::string(label), position] {
+    std::lock_guard hold(mutex_);
+    if (windows_.contains(label)) find(label).position = position;
+  });
 }
 
 void TestBackend::set_monitors(std::vector<shell::Monitor> monitors) {
-  std::lock_guard hold(mutex_);
-  monitors_ = std::move(monitors);
+  on_main([this, monitors = std::move(monitors)]() mutable {
+    std::lock_guard hold(mutex_);
+    monitors_ = std::move(monitors);
+  });
 }
 
 void TestBackend::set_cursor_position(shell::LogicalPosition position) {
-  std::lock_guard hold(mutex_);
-  cursor_ = position;
-}
-
-void TestBackend::on_window_event(std::string_view label, std::function<void(shell::WindowEvent)> handler) {
-  std::lock_guard hold(mutex_);
-  if (TestWindow* window = find(label)) window->on_event = std::move(handler);
-}
-
-void TestBackend::on_load_failed(std::string_view label, std::function<void(int)> handler) {
-  std::lock_guard hold(mutex_);
-  if (TestWindow* window = find(label)) window->on_load_failed = std::move(handler);
-}
-
-void TestBackend::fail_load(std::string_view label, int web_error_status) {
-  std::function<void(int)> handler;
-  {
+  on_main([this, position] {
     std::lock_guard hold(mutex_);
-    if (TestWindow* window = find(label)) handler = window->on_load_failed;
-  }
-  if (handler) handler(web_error_status);
+    cursor_ = position;
+  });
+}
+
+void TestBackend::on_window_event_impl(std::string_view label, std::function<void(shell::WindowEvent)> handler) {
+  std::lock_guard hold(mutex_);
+  find(label).on_event = std::move(handler);
+}
+
+void TestBackend::on_load_failed_impl(std::string_view label,
+                                      std::function<void(shell::WebErrorStatus)> handler) {
+  std::lock_guard hold(mutex_);
+  find(label).on_load_failed = std::move(handler);
+}
+
+void TestBackend::fail_load(std::string_view label, shell::WebErrorStatus status) {
+  on_main([this, label = std::string(label), status] {
+    std::function<void(shell::WebErrorStatus)> handler;
+    {
+      std::lock_guard hold(mutex_);
+      if (windows_.contains(label)) handler = find(label).on_load_failed;
+    }
+    if (handler) handler(status);
+  });
 }
 
 void TestBackend::fail_requests(std::string_view label) {
-  std::lock_guard hold(mutex_);
-  failing_.emplace_back(label);
+  on_main([this, label = std::string(label)] {
+    {
+      std::lock_guard hold(mutex_);
+      windows_.erase(label);
+    }
+    window_closed(label);
+  });
 }
 
 void TestBackend::fail_clears(std::optional<std::string> why) {
-  std::lock_guard hold(mutex_);
-  clear_failure_ = std::move(why);
-}
-
-Result<void> TestBackend::emit_to_all_pages(std::string_view event, const nlohmann::ordered_json& payload) {
-  std::lock_guard hold(mutex_);
-  events_.push_back({std::string(event), payload});
-  ++event_counts_[std::string(event)];
-  return {};
-}
-
-Result<void> TestBackend::emit_to_admitted_pages(std::string_view event, const nlohmann::ordered_json& payload,
-                                                 shell::PageFilter admits, shell::Task delivered) {
-  for (const std::string& label : window_labels()) {
-    const auto page = calling_page(label);
-    if (!page || !admits(label, *page)) continue;
+  on_main([this, why = std::move(why)]() mutable {
     std::lock_guard hold(mutex_);
-    events_.push_back({std::string(event), payload, label});
-    ++event_counts_[std::string(event)];
+    clear_failure_ = std::move(why);
+  });
+}
+
+void TestBackend::emit_to_pages_impl(std::string_view event, const nlohmann::ordered_json& payload,
+                                     const shell::PageFilter& admits, shell::Task delivered) {
+  if (!admits) {
+    std::lock_guard hold(mutex_);
+    record_event(event, payload, std::nullopt);
+  } else {
+    for (const std::string& label : window_labels()) {
+      const auto page = calling_page(label);
+      if (!page || !admits(label, *page)) continue;
+      std::lock_guard hold(mutex_);
+      record_event(event, payload, label);
+    }
   }
-  std::unique_lock hold(mutex_);
-  if (holding_deliveries_) {
-    held_deliveries_.push_back(std::move(delivered));
-    return {};
+  if (!delivered) return;
+  {
+    std::lock_guard hold(mutex_);
+    if (holding_deliveries_) {
+      held_deliveries_.push_back(std::move(delivered));
+      return;
+    }
   }
-  hold.unlock();
   delivered();
-  return {};
 }
 
 std::size_t TestBackend::event_count(std::string_view name) const {
+  settle();
   std::lock_guard hold(mutex_);
   const auto found = event_counts_.find(name);
   return found == event_counts_.end() ? 0 : found->second;
 }
 
 void TestBackend::hold_deliveries() {
-  std::lock_guard hold(mutex_);
-  holding_deliveries_ = true;
+  on_main([this] {
+    std::lock_guard hold(mutex_);
+    holding_deliveries_ = true;
+  });
 }
 
 void TestBackend::release_deliveries() {
-  std::vector<shell::Task> held;
-  {
-    std::lock_guard hold(mutex_);
-    holding_deliveries_ = false;
-    held.swap(held_deliveries_);
-  }
-  for (shell::Task& delivered : held) delivered();
+  on_main([this] {
+    std::vector<shell::Task> held;
+    {
+      std::lock_guard hold(mutex_);
+      holding_deliveries_ = false;
+      held.swap(held_deliveries_);
+    }
+    for (shell::Task& delivered : held) delivered();
+  });
 }
 
-Result<void> TestBackend::emit_to_window(std::string_view label, std::string_view event,
-                                         const nlohmann::json& payload) {
+void TestBackend::emit_to_window_impl(std::string_view label, std::string_view event,
+                                      const nlohmann::json& payload) {
   std::lock_guard hold(mutex_);
-  if (auto recorded = record(label, fmt::format("emit {}", event)); !recorded) return recorded;
-  events_.push_back({std::string(event), payload, std::string(label)});
-  ++event_counts_[std::string(event)];
-  return {};
+  record(label, fmt::format("emit {}", event));
+  record_event(event, payload, std::string(label));
 }
 
-void TestBackend::run_on_main_thread(shell::Task task) {
-  std::lock_guard hold(mutex_);
-  posted_.push_back(std::move(task));
+void TestBackend::start_timer_impl(shell::TimerId timer, std::chrono::milliseconds delay) {
+  timers_.emplace(now_ + delay, timer);
 }
 
-bool TestBackend::request_exit(int code) {
+void TestBackend::advance(std::chrono::milliseconds by) {
+  on_main([this, by] {
+    const auto until = now_ + by;
+    for (auto next = timers_.begin(); next != timers_.end() && next->first <= until; next = timers_.begin()) {
+      now_ = next->first;
+      const shell::TimerId timer = next->second;
+      timers_.erase(next);
+      timer_due(timer);
+    }
+    now_ = until;
+  });
+}
+
+bool TestBackend::request_exit_impl(int code) {
   std::lock_guard hold(mutex_);
   exit_code_ = code;
   return true;
 }
 
-void TestBackend::run_posted() {
-  std::vector<shell::Task> tasks;
-  {
-    std::lock_guard hold(mutex_);
-    tasks.swap(posted_);
-  }
-  for (shell::Task& task : tasks) task();
-}
+shell::NativeWindow TestBackend::native_window_impl(std::string_view) const { return nullptr; }
 
 std::vector<std::string> TestBackend::requests() const {
+  settle();
   std::lock_guard hold(mutex_);
   return requests_;
 }
 
 std::vector<EmittedEvent> TestBackend::events() const {
+  settle();
   std::lock_guard hold(mutex_);
   return events_;
 }
 
 std::optional<int> TestBackend::exit_code() const {
+  settle();
   std::lock_guard hold(mutex_);
   return exit_code_;
 }
 
 std::optional<TestWindow> TestBackend::window(std::string_view label) const {
+  settle();
   std::lock_guard hold(mutex_);
   const auto found = windows_.find(label);
   if (found == windows_.end()) return std::nullopt;

@@ -45,20 +45,20 @@ TEST(WebErrorStatus, FollowsTheNetworkLayersFailure) {
   struct Case {
     GQuark domain;
     int code;
-    int status;
+    WebErrorStatus status;
   };
   const Case cases[] = {
-      {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, 14},
-      {G_IO_ERROR, G_IO_ERROR_CANCELLED, 14},
-      {G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, 13},
-      {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, 12},
-      {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, 7},
-      {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, 5},
-      {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED, 0},
-      {WEBKIT_POLICY_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, 0},
-      {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE, 14},
-      {WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD, 14},
-      {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI, 0},
+      {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, WebErrorStatus::cancelled},
+      {G_IO_ERROR, G_IO_ERROR_CANCELLED, WebErrorStatus::cancelled},
+      {G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, WebErrorStatus::host_not_resolved},
+      {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, WebErrorStatus::cannot_connect},
+      {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, WebErrorStatus::timeout},
+      {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, WebErrorStatus::certificate_invalid},
+      {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED, WebErrorStatus::unknown},
+      {WEBKIT_POLICY_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, WebErrorStatus::unknown},
+      {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE, WebErrorStatus::cancelled},
+      {WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD, WebErrorStatus::cancelled},
+      {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI, WebErrorStatus::unknown},
   };
   for (const Case& c : cases) {
     GError* failure = g_error_new_literal(c.domain, c.code, "x");
@@ -331,11 +331,11 @@ int closed_port() {
 TEST_F(GtkBackendTest, AFailedLoadReportsItsWebErrorStatus) {
   ASSERT_TRUE(backend_->create_window(local_window("unreachable")));
   ASSERT_TRUE(spin_until([] { return called("loaded"); }));
-  auto status = std::make_shared<std::optional<int>>();
-  backend_->on_load_failed("unreachable", [status](int web_error_status) { *status = web_error_status; });
+  auto status = std::make_shared<std::optional<WebErrorStatus>>();
+  backend_->on_load_failed("unreachable", [status](WebErrorStatus failed) { *status = failed; });
   ASSERT_TRUE(backend_->navigate("unreachable", "http://127.0.0.1:" + std::to_string(closed_port()) + "/"));
   ASSERT_TRUE(spin_until([&] { return status->has_value(); }));
-  EXPECT_EQ(**status, web_error_cannot_connect);
+  EXPECT_EQ(**status, WebErrorStatus::cannot_connect);
   ASSERT_TRUE(backend_->window_op("unreachable", WindowOp::close));
 }
 

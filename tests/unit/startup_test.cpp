@@ -1,8 +1,6 @@
 // The set-up step, the page globals, the splash closer and the offline page.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "main/offline_page.h"
 #include "main/page_globals.h"
 #include "main/page_ready.h"
@@ -62,7 +60,7 @@ TEST(Setup, OpensTheSplashAndTheHiddenMaximisedMainWindow) {
   EXPECT_EQ(main->spec.min_inner_size->height, 360);
   EXPECT_EQ(main->spec.initialization_script, main_script(captures.start_address, ""));
 
-  backend->fail_load("main", 13);
+  backend->fail_load("main", shell::WebErrorStatus::host_not_resolved);
   EXPECT_NE(backend->window("main")->html.find("error 13"), std::string::npos);
   EXPECT_NE(backend->window("main")->html.find(page_scripts::js_string(captures.start_address)), std::string::npos);
 }
@@ -89,7 +87,8 @@ TEST(Setup, GoesOnWithoutTheSplashAndSaysWhy) {
 
 TEST(OfflinePage, EscapesTheNameAndKeepsTheRetryAddressExact) {
   EXPECT_EQ(html_escape(R"(a&b<c>"d"'e)"), "a&amp;b&lt;c&gt;&quot;d&quot;'e");
-  const std::string page = offline_page("<T&o>", 12, "https://web.kovel.ir/app?standalone=1&sv=1\"</script>");
+  const std::string page = offline_page("<T&o>", shell::WebErrorStatus::cannot_connect,
+                                        "https://web.kovel.ir/app?standalone=1&sv=1\"</script>");
   EXPECT_NE(page.find("<title>&lt;T&amp;o&gt;</title>"), std::string::npos);
   EXPECT_NE(page.find("<h1>&lt;T&amp;o&gt;</h1>"), std::string::npos);
   EXPECT_NE(page.find("error 12</small>"), std::string::npos);
@@ -103,24 +102,25 @@ TEST(OfflinePage, IsNotShownForACancelledLoad) {
   testing::TestBackend backend;
   ASSERT_TRUE(backend.create_window({.label = "main"}));
   attach_offline_page(backend, "Tobu", "https://web.kovel.ir/");
-  backend.fail_load("main", 14);
+  backend.fail_load("main", shell::WebErrorStatus::cancelled);
   EXPECT_EQ(backend.window("main")->html, "");
-  backend.fail_load("main", 0);
+  backend.fail_load("main", shell::WebErrorStatus::unknown);
   EXPECT_NE(backend.window("main")->html, "");
 }
 
 TEST(SplashCloser, ShowsTheMainWindowAndClosesTheSplashAtTheTimeOut) {
-  auto backend = std::make_shared<testing::TestBackend>();
-  ASSERT_TRUE(backend->create_window({.label = "main", .visible = false}));
-  ASSERT_TRUE(backend->create_window({.label = "splash"}));
-  const auto started = std::chrono::steady_clock::now();
-  splash_closer(shell::AppHandle(backend), {std::chrono::milliseconds(20), std::chrono::milliseconds(5),
-                                            std::chrono::seconds(0)});
-  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(20));
-  EXPECT_TRUE(backend->window("main")->visible);
-  EXPECT_TRUE(backend->window("main")->focused);
-  EXPECT_FALSE(backend->has_window("splash"));
-  EXPECT_EQ(backend->requests(), (std::vector<std::string>{"main show", "main focus", "splash close"}));
+  testing::TestBackend backend;
+  ASSERT_TRUE(backend.create_window({.label = "main", .visible = false}));
+  ASSERT_TRUE(backend.create_window({.label = "splash"}));
+  close_splash_when_ready(backend, {std::chrono::milliseconds(20), std::chrono::milliseconds(5),
+                                    std::chrono::seconds(0)});
+  backend.advance(std::chrono::milliseconds(19));
+  EXPECT_TRUE(backend.requests().empty()) << "never before the minimum";
+  backend.advance(std::chrono::milliseconds(1));
+  EXPECT_TRUE(backend.window("main")->visible);
+  EXPECT_TRUE(backend.window("main")->focused);
+  EXPECT_FALSE(backend.has_window("splash"));
+  EXPECT_EQ(backend.requests(), (std::vector<std::string>{"main show", "main focus", "splash close"}));
 }
 
 TEST(Startup, SetsTheWebkitVariablesOnlyWhenUnset) {

@@ -63,16 +63,15 @@ TEST_F(UpdateInstall, OnlyTheApplicationsOwnPageStartsAnInstaller) {
 
 TEST_F(UpdateInstall, StartsAnExeThroughCmdAnswersThePathAndQuitsWithZeroAfterADelay) {
   const std::string path = download("Setup.EXE", std::string(5000, '#'));
-  const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(shell_.call("kovel_update_install"), path);
   EXPECT_EQ(programs_.runs_once(1), (std::vector<Argv>{{"cmd", "/C", "start", "", path, "/S", "/UPDATE", "/R"}}));
   EXPECT_NE(path.find(' '), std::string::npos) << "a path with a space reaches start as one argument";
   EXPECT_FALSE(shell_.backend().exit_code()) << "the call answers before the quit";
 
-  while (!shell_.backend().exit_code() && std::chrono::steady_clock::now() - started < 5s)
-    std::this_thread::sleep_for(10ms);
+  shell_.backend().advance(899ms);
+  EXPECT_FALSE(shell_.backend().exit_code());
+  shell_.backend().advance(1ms);
   EXPECT_EQ(shell_.backend().exit_code(), 0);
-  EXPECT_GE(std::chrono::steady_clock::now() - started, 900ms);
   EXPECT_TRUE(std::filesystem::exists(path)) << "the installer stays for the installer";
   EXPECT_EQ(shell_.call("kovel_update_install"), json({{"error", "update: the installer has already started"}}));
   EXPECT_EQ(programs_.runs().size(), 1u);

@@ -35,6 +35,7 @@ class WindowCommandsTest : public ::testing::Test {
     from_page.origin = backend_->calling_page(window);
     shell_.dispatcher().dispatch(std::move(from_page), shell_.app());
     EXPECT_TRUE(answers_.wait_for(next_id_));
+    backend_->settle();
     return answers_.answer(id);
   }
 

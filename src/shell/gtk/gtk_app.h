@@ -27,8 +27,8 @@ struct GtkShellOptions {
 // first at start-up, before anything can show or log under another.
 void set_process_identity(const std::string& application_id);
 
-// Gives the code that request_exit ended the loop with (0 when the main
-// window closed), or 1 when no display can be opened.
+// Gives the code that request_exit ended the loop with (0 when a window
+// that ends the program closed), or 1 when no display can be opened.
 int run_gtk_shell(const GtkShellOptions& options);
 
 }  // namespace kovel::shell::gtk

@@ -2,9 +2,6 @@
 
 #include <gtk/gtk.h>
 
-#include <chrono>
-#include <future>
-
 #include <fmt/format.h>
 
 #include "config/default_icon.h"
@@ -18,9 +15,12 @@
 namespace kovel::shell::gtk {
 namespace {
 
-Error no_window(std::string_view label) { return error(fmt::format("no window labelled {}", label)); }
-
-Error loop_gone() { return error("the event loop has ended"); }
+// What a timer's source hands back to the backend when it is due.
+struct DueTimer {
+  GtkBackend* backend;
+  TimerId timer;
+  guint source = 0;
+};
 
 // Every window that sets no icon of its own shows the configuration's.
 void use_default_window_icon() {
@@ -34,9 +34,7 @@ void use_default_window_icon() {
 }  // namespace
 
 GtkBackend::GtkBackend(const config::AssetProvider& assets, bool global_page_api)
-    : main_thread_(std::this_thread::get_id()),
-      global_page_api_(global_page_api),
-      web_(std::make_unique<WebContext>(assets)) {
+    : global_page_api_(global_page_api), web_(std::make_unique<WebContext>(assets)) {
   use_default_window_icon();
 }
 
@@ -48,6 +46,7 @@ GtkBackend::~GtkBackend() {
     static_cast<void>(web_.release());
     return;
   }
+  for (const guint source : timer_sources_) g_source_remove(source);
   while (!windows_.empty()) windows_.begin()->second->apply(WindowOp::close);
 }
 
@@ -68,96 +67,48 @@ int GtkBackend::run_event_loop() {
   return exit_code_.value_or(0);
 }
 
-bool GtkBackend::request_exit(int code) {
+bool GtkBackend::request_exit_impl(int code) {
   std::lock_guard hold(loop_mutex_);
   if (loop_state_ == LoopState::ended) return false;
   if (quit_requested_) return true;
   quit_requested_ = true;
   exit_code_ = code;
-  if (loop_state_ == LoopState::running) post_to_main_context([] { gtk_main_quit(); });
+  if (loop_state_ == LoopState::running) gtk_main_quit();
   return true;
 }
 
-bool GtkBackend::loop_ended() const {
+bool GtkBackend::loop_ended_impl() const {
   std::lock_guard hold(loop_mutex_);
   return loop_state_ == LoopState::ended;
 }
 
-bool GtkBackend::post(Task task) const {
-  if (loop_ended()) return false;
+bool GtkBackend::post_impl(Task task) const {
+  if (loop_ended_impl()) return false;
   post_to_main_context(std::move(task));
   return true;
 }
 
-Result<void> GtkBackend::request(std::string_view label, std::function<void(BrowserWindow&)> act) {
-  if (on_main_thread()) {
-    if (!windows_.contains(label)) return no_window(label);
-    act_on(std::string(label), std::move(act));
-    return {};
-  }
-  if (!has_window(label)) return no_window(label);
-  const bool posted = post(
-      [this, label = std::string(label), act = std::move(act)]() mutable { act_on(label, std::move(act)); });
-  if (!posted) return loop_gone();
-  return {};
+void GtkBackend::start_timer_impl(TimerId timer, std::chrono::milliseconds delay) {
+  auto* due = new DueTimer{this, timer};
+  due->source = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), on_timer, due,
+                                   [](gpointer data) { delete static_cast<DueTimer*>(data); });
+  timer_sources_.insert(due->source);
 }
 
-void GtkBackend::act_on(const std::string& label, std::function<void(BrowserWindow&)> act) {
-  if (clearing_ > 0) {
-    held_back_.push_back([this, label, act = std::move(act)]() mutable { act_on(label, std::move(act)); });
-    return;
-  }
-  // The window may have closed since the request was made.
-  const auto found = windows_.find(label);
-  if (found != windows_.end()) act(*found->second);
+int GtkBackend::on_timer(void* data) {
+  const auto& due = *static_cast<DueTimer*>(data);
+  due.backend->timer_sources_.erase(due.source);
+  due.backend->timer_due(due.timer);
+  return G_SOURCE_REMOVE;
 }
 
-void GtkBackend::clearing_done() {
-  if (--clearing_ > 0) return;
-  auto held = std::move(held_back_);
-  held_back_.clear();
-  for (auto& act : held) act();
-}
+BrowserWindow& GtkBackend::window(std::string_view label) const { return *windows_.find(label)->second; }
 
-template <class T>
-Result<T> GtkBackend::from_main_thread(std::function<Result<T>()> answer) const {
-  if (on_main_thread()) return answer();
-  auto promised = std::make_shared<std::promise<Result<T>>>();
-  std::future<Result<T>> answered = promised->get_future();
-  if (!post([promised, answer = std::move(answer)] { promised->set_value(answer()); })) return loop_gone();
-  // A loop that ends first never runs the task.
-  while (answered.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-    if (loop_ended()) return loop_gone();
-  }
-  return answered.get();
-}
-
-template <class T>
-Result<T> GtkBackend::read(std::string_view label, std::function<T(const BrowserWindow&)> answer) const {
-  return from_main_thread<T>([this, label = std::string(label), answer = std::move(answer)]() -> Result<T> {
-    const auto found = windows_.find(label);
-    if (found == windows_.end()) return no_window(label);
-    return answer(*found->second);
-  });
-}
-
-Result<void> GtkBackend::create_window(const WindowSpec& spec) {
-  return from_main_thread<void>([this, spec] { return create_here(spec); });
-}
-
-Result<void> GtkBackend::create_here(const WindowSpec& spec) {
-  if (windows_.contains(spec.label)) return error(fmt::format("a window labelled {} exists", spec.label));
+Result<void> GtkBackend::create_window_impl(const WindowSpec& spec) {
   auto key = new_page_key();
   if (!key) return error(key.error());
-  {
-    std::lock_guard hold(registry_mutex_);
-    addresses_.insert_or_assign(spec.label, spec.address);
-  }
   BrowserWindow::Owner owner{
-      [this, label = spec.label](std::string address) {
-        std::lock_guard hold(registry_mutex_);
-        addresses_.insert_or_assign(label, std::move(address));
-      },
+      [this, label = spec.label](std::string address) { address_changed(label, std::move(address)); },
       [this, label = spec.label] { forget(label); },
   };
   windows_.emplace(spec.label, std::make_unique<BrowserWindow>(spec, std::move(*key), *web_, invoke_, global_page_api_,
@@ -165,146 +116,72 @@ Result<void> GtkBackend::create_here(const WindowSpec& spec) {
   return {};
 }
 
-void GtkBackend::forget(std::string label) {
-  {
-    std::lock_guard hold(registry_mutex_);
-    addresses_.erase(label);
-  }
+void GtkBackend::forget(const std::string& label) {
+  window_closed(label);
   windows_.erase(label);
-  if (label == main_window_label) static_cast<void>(request_exit(0));
 }
 
-bool GtkBackend::has_window(std::string_view label) const {
-  std::lock_guard hold(registry_mutex_);
-  return addresses_.contains(label);
+WindowState GtkBackend::window_state_impl(std::string_view label, WindowStateParts parts) const {
+  return window(label).state(parts);
 }
 
-Result<std::string> GtkBackend::current_address(std::string_view label) const {
-  std::lock_guard hold(registry_mutex_);
-  const auto found = addresses_.find(label);
-  if (found == addresses_.end()) return no_window(label);
-  return found->second;
+LogicalRect GtkBackend::webview_bounds_impl(std::string_view label) const { return window(label).webview_bounds(); }
+
+std::vector<Monitor> GtkBackend::monitors_impl() const { return display_monitors(); }
+
+Result<LogicalPosition> GtkBackend::cursor_position_impl() const { return pointer_position(); }
+
+void GtkBackend::toggle_maximized_impl(std::string_view label) { window(label).toggle_maximized(); }
+
+void GtkBackend::toggle_devtools_impl(std::string_view label) { window(label).toggle_devtools(); }
+
+void GtkBackend::window_op_impl(std::string_view label, WindowOp op) { window(label).apply(op); }
+
+void GtkBackend::set_inner_size_impl(std::string_view label, LogicalSize size) { window(label).set_inner_size(size); }
+
+void GtkBackend::navigate_impl(std::string_view label, const std::string& address) { window(label).navigate(address); }
+
+void GtkBackend::show_html_impl(std::string_view label, const std::string& html) { window(label).show_html(html); }
+
+void GtkBackend::evaluate_script_impl(std::string_view label, const std::string& script) {
+  window(label).evaluate_script(script);
 }
 
-std::vector<std::string> GtkBackend::window_labels() const {
-  std::lock_guard hold(registry_mutex_);
-  std::vector<std::string> labels;
-  for (const auto& entry : addresses_) labels.push_back(entry.first);
-  return labels;
+// Website data belongs to the context that every window shares.
+void GtkBackend::clear_browsing_data_impl(std::string_view, ClearDone done) {
+  web_->clear_website_data(std::move(done));
 }
 
-Result<WindowState> GtkBackend::window_state(std::string_view label, WindowStateParts parts) const {
-  return read<WindowState>(label, [parts](const BrowserWindow& window) { return window.state(parts); });
+void GtkBackend::on_window_event_impl(std::string_view label, std::function<void(WindowEvent)> handler) {
+  window(label).on_event(std::move(handler));
 }
 
-Result<LogicalRect> GtkBackend::webview_bounds(std::string_view label) const {
-  return read<LogicalRect>(label, [](const BrowserWindow& window) { return window.webview_bounds(); });
+void GtkBackend::on_load_failed_impl(std::string_view label, std::function<void(WebErrorStatus)> handler) {
+  window(label).on_load_failed(std::move(handler));
 }
 
-Result<std::vector<Monitor>> GtkBackend::monitors() const {
-  return from_main_thread<std::vector<Monitor>>([] { return Result<std::vector<Monitor>>(display_monitors()); });
-}
-
-Result<LogicalPosition> GtkBackend::cursor_position() const {
-  return from_main_thread<LogicalPosition>(pointer_position);
-}
-
-Result<void> GtkBackend::toggle_maximized(std::string_view label) {
-  return request(label, [](BrowserWindow& window) { window.toggle_maximized(); });
-}
-
-Result<void> GtkBackend::toggle_devtools(std::string_view label) {
-  return request(label, [](BrowserWindow& window) { window.toggle_devtools(); });
-}
-
-Result<void> GtkBackend::window_op(std::string_view label, WindowOp op) {
-  return request(label, [op](BrowserWindow& window) { window.apply(op); });
-}
-
-Result<void> GtkBackend::set_inner_size(std::string_view label, LogicalSize size) {
-  return request(label, [size](BrowserWindow& window) { window.set_inner_size(size); });
-}
-
-Result<void> GtkBackend::navigate(std::string_view label, std::string_view address) {
-  return request(label, [address = std::string(address)](BrowserWindow& window) { window.navigate(address); });
-}
-
-Result<void> GtkBackend::show_html(std::string_view label, std::string_view html) {
-  return request(label, [html = std::string(html)](BrowserWindow& window) { window.show_html(html); });
-}
-
-Result<void> GtkBackend::evaluate_script(std::string_view label, std::string_view script) {
-  return request(label, [script = std::string(script)](BrowserWindow& window) { window.evaluate_script(script); });
-}
-
-Result<void> GtkBackend::clear_browsing_data(std::string_view label, ClearDone done) {
-  // Website data belongs to the context that every window shares.
-  return request(label, [this, done = std::move(done)](BrowserWindow&) mutable {
-    ++clearing_;
-    web_->clear_website_data([this, done = std::move(done)](Result<void> cleared) {
-      clearing_done();
-      if (done) done(std::move(cleared));
-    });
-  });
-}
-
-void GtkBackend::on_window_event(std::string_view label, std::function<void(WindowEvent)> handler) {
-  static_cast<void>(
-      request(label, [handler = std::move(handler)](BrowserWindow& window) { window.on_event(handler); }));
-}
-
-void GtkBackend::on_load_failed(std::string_view label, std::function<void(int)> handler) {
-  static_cast<void>(
-      request(label, [handler = std::move(handler)](BrowserWindow& window) { window.on_load_failed(handler); }));
-}
-
-Result<void> GtkBackend::emit_to_all_pages(std::string_view event, const nlohmann::ordered_json& payload) {
-  auto script = page_event_script(event, payload);
-  if (!script) return error(script.error());
-  auto deliver = [this, script = std::move(*script)] {
-    for (const auto& entry : windows_) entry.second->evaluate_script(script);
-  };
-  if (on_main_thread()) {
-    deliver();
-    return {};
+void GtkBackend::emit_to_pages_impl(std::string_view event, const nlohmann::ordered_json& payload,
+                                    const PageFilter& admits, Task delivered) {
+  const std::string script = page_event_script(event, payload).value();
+  // Each page that runs the script holds a share; the last one let go says it was delivered.
+  const auto all_ran = delivered ? std::make_shared<RunWhenReleased>(std::move(delivered)) : nullptr;
+  for (const auto& entry : windows_) {
+    if (admits && !admits(entry.first, entry.second->committed_origin())) continue;
+    if (all_ran)
+      entry.second->evaluate_script(script, all_ran);
+    else
+      entry.second->evaluate_script(script);
   }
-  if (!post(std::move(deliver))) return loop_gone();
-  return {};
 }
 
-Result<void> GtkBackend::emit_to_admitted_pages(std::string_view event, const nlohmann::ordered_json& payload,
-                                                PageFilter admits, Task delivered) {
-  auto script = page_event_script(event, payload);
-  if (!script) return error(script.error());
-  auto deliver = [this, script = std::move(*script), admits = std::move(admits),
-                  delivered = std::move(delivered)]() mutable {
-    // Each page that runs the script holds a share; the last one let go says it was delivered.
-    const auto all_ran = std::make_shared<RunWhenReleased>(std::move(delivered));
-    for (const auto& entry : windows_) {
-      if (admits(entry.first, entry.second->committed_origin()))
-        entry.second->evaluate_script(script, all_ran);
-    }
-  };
-  if (on_main_thread()) {
-    deliver();
-    return {};
-  }
-  if (!post(std::move(deliver))) return loop_gone();
-  return {};
+void GtkBackend::emit_to_window_impl(std::string_view label, std::string_view event, const nlohmann::json& payload) {
+  window(label).evaluate_script(page_event_script(event, payload).value());
 }
 
-Result<void> GtkBackend::emit_to_window(std::string_view label, std::string_view event,
-                                        const nlohmann::json& payload) {
-  auto script = page_event_script(event, payload);
-  if (!script) return error(script.error());
-  return request(label, [script = std::move(*script)](BrowserWindow& window) { window.evaluate_script(script); });
-}
+NativeWindow GtkBackend::native_window_impl(std::string_view label) const { return window(label).toplevel(); }
 
-void GtkBackend::run_on_main_thread(Task task) { post_to_main_context(std::move(task)); }
-
-GtkWindow* GtkBackend::toplevel(std::string_view label) const {
-  const auto found = windows_.find(label);
-  return found == windows_.end() ? nullptr : found->second->toplevel();
+GtkWindow* toplevel(const Backend& backend, std::string_view label) {
+  return static_cast<GtkWindow*>(backend.native_window(label));
 }
 
 }  // namespace kovel::shell::gtk

@@ -4,15 +4,10 @@
 
 #include <glib.h>
 
+#include "shell/backend.h"
+
 namespace kovel::shell::gtk {
 
-inline constexpr int web_error_unknown = 0;
-inline constexpr int web_error_certificate_invalid = 5;
-inline constexpr int web_error_timeout = 7;
-inline constexpr int web_error_cannot_connect = 12;
-inline constexpr int web_error_host_not_resolved = 13;
-inline constexpr int web_error_cancelled = 14;
-
-int web_error_status(const GError* failure);
+WebErrorStatus web_error_status(const GError* failure);
 
 }  // namespace kovel::shell::gtk

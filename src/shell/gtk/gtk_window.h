@@ -56,7 +56,7 @@ class BrowserWindow {
   // The page the webview has committed, as calls from it are judged.
   config::CallOrigin committed_origin() const { return bridge_.committed_origin(); }
   void on_event(std::function<void(WindowEvent)> handler) { event_handler_ = std::move(handler); }
-  void on_load_failed(std::function<void(int)> handler) { load_failed_handler_ = std::move(handler); }
+  void on_load_failed(std::function<void(WebErrorStatus)> handler) { load_failed_handler_ = std::move(handler); }
 
   WindowState state(WindowStateParts parts) const;
   LogicalRect webview_bounds() const;
@@ -94,7 +94,7 @@ class BrowserWindow {
   std::optional<PixelSize> requested_size_;
   Owner owner_;
   std::function<void(WindowEvent)> event_handler_;
-  std::function<void(int)> load_failed_handler_;
+  std::function<void(WebErrorStatus)> load_failed_handler_;
 };
 
 }  // namespace kovel::shell::gtk

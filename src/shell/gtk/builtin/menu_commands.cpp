@@ -7,6 +7,7 @@
 #include "shell/gtk/builtin/menu_arguments.h"
 #include "shell/gtk/builtin/menu_window.h"
 #include "shell/gtk/gtk_backend.h"
+#include "shell/own_page.h"
 
 namespace kovel::shell::builtin {
 namespace {
@@ -42,8 +43,7 @@ std::optional<LogicalPosition> position_argument(const CommandContext& context, 
 }
 
 GtkWindow* window_argument(const CommandContext& context, const std::string& label) {
-  auto* backend = dynamic_cast<gtk::GtkBackend*>(&context.app().backend());
-  GtkWindow* window = backend ? backend->toplevel(label) : nullptr;
+  GtkWindow* window = gtk::toplevel(context.app().backend(), label);
   if (!window) refuse(context, fmt::format("no window labelled {}", label));
   return window;
 }
@@ -179,11 +179,11 @@ Result<json> set_as_window_menu(CommandContext& context) {
   return json();
 }
 
-// There is no menu of the application apart from its windows here: the main
-// window's menu bar stands for it.
+// There is no menu of the application apart from its windows here: the menu
+// bar of the window that shows its own page stands for it.
 Result<json> set_as_app_menu(CommandContext& context) {
   const auto menu = container_argument(context);
-  set_window_menu(window_argument(context, std::string(gtk::main_window_label)), *menu);
+  set_window_menu(window_argument(context, std::string(own_page_window)), *menu);
   return json();
 }
 
