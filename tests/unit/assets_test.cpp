@@ -139,9 +139,7 @@ TEST(ServeLocal, RequestPathsFindTheirAsset) {
 // A table of our own making, with the index page intact and the splash
 // page's stream replaced.
 AssetProvider with_splash_stream(std::span<const unsigned char> splash) {
-  static constexpr PerfectHash<2> layout(
-      std::array<std::string_view, 2>{"/index.html", "/splash.html"});
-  return AssetProvider(AssetTable(layout, {{stored_stream("/index.html"), splash}}));
+  return AssetProvider(AssetTable({{"/index.html", stored_stream("/index.html")}, {"/splash.html", splash}}));
 }
 
 TEST(ServeLocal, AStreamThatDoesNotDecompressCountsAsMissing) {
@@ -171,15 +169,17 @@ TEST(ServeLocal, AStreamThatDoesNotDecompressCountsAsMissing) {
 }
 
 TEST(ServeLocal, TriesTheKeyThenPageThenFolderIndexThenTheIndexPage) {
-  static constexpr PerfectHash<7> layout(
-      std::array<std::string_view, 7>{"/index.html", "/a", "/a.html", "/a/index.html", "/b.html",
-                                      "/b/index.html", "/c/index.html"});
   const auto index = stored_stream("/index.html");
   const auto icon = stored_stream("/icon.png");
   const auto splash = stored_stream("/splash.html");
   const auto font = stored_stream("/vazirmatn.woff2");
-  const AssetProvider provider(
-      AssetTable(layout, {{index, icon, splash, font, splash, font, font}}));
+  const AssetProvider provider(AssetTable({{"/index.html", index},
+                                           {"/a", icon},
+                                           {"/a.html", splash},
+                                           {"/a/index.html", font},
+                                           {"/b.html", splash},
+                                           {"/b/index.html", font},
+                                           {"/c/index.html", font}}));
 
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"/a", "/icon.png"},         {"/b", "/splash.html"}, {"/c", "/vazirmatn.woff2"},
@@ -194,16 +194,14 @@ TEST(ServeLocal, TriesTheKeyThenPageThenFolderIndexThenTheIndexPage) {
 }
 
 TEST(ServeLocal, NotFoundOnlyWithoutAnIndexPage) {
-  static constexpr PerfectHash<1> splash_only(std::array<std::string_view, 1>{"/splash.html"});
-  const AssetProvider provider(AssetTable(splash_only, {{stored_stream("/splash.html")}}));
+  const AssetProvider provider(AssetTable({{"/splash.html", stored_stream("/splash.html")}}));
   EXPECT_FALSE(serve_local(provider, "/").has_value());
   EXPECT_FALSE(serve_local(provider, "/nothing-here").has_value());
   EXPECT_TRUE(serve_local(provider, "/splash").has_value());
 
   const std::string garbage = "not brotli";
   const std::vector<unsigned char> broken(garbage.begin(), garbage.end());
-  static constexpr PerfectHash<1> index_only(std::array<std::string_view, 1>{"/index.html"});
-  EXPECT_FALSE(serve_local(AssetProvider(AssetTable(index_only, {{broken}})), "/").has_value());
+  EXPECT_FALSE(serve_local(AssetProvider(AssetTable({{"/index.html", broken}})), "/").has_value());
 }
 
 std::uint32_t big_endian(std::string_view bytes, std::size_t at) {
