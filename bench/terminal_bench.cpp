@@ -13,7 +13,7 @@
 #include <fstream>
 #include <thread>
 
-#include "e2e/temporary_folder.h"
+#include "support/temporary_folder.h"
 #include "shell/shell.h"
 #include "platform/pseudo_terminal.h"
 #include "support/test_backend.h"
@@ -41,7 +41,7 @@ std::string line_of(Text kind) {
 
 // A file of about 64 MiB of the kind's lines, made once per kind.
 const std::string& text_file(Text kind) {
-  static e2e::TemporaryFolder folder("kovel-bench-terminal-");
+  static testing::TemporaryFolder folder("kovel-bench-terminal-");
   static std::string files[3];
   std::string& file = files[static_cast<int>(kind)];
   if (file.empty()) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "e2e/temporary_folder.h"
+#include "support/temporary_folder.h"
 #include "security_suite/test_file.h"
 
 namespace kovel::security_suite::testing {
@@ -40,7 +40,7 @@ class FixtureFolder {
   }
 
  private:
-  e2e::TemporaryFolder folder_{"kovel-security-"};
+  kovel::testing::TemporaryFolder folder_{"kovel-security-"};
 };
 
 inline std::string test_bytes() { return std::string(test_string()); }

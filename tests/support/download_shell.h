@@ -14,7 +14,7 @@
 
 #include "bodrin/store_download_commands.h"
 #include "downloads/download_slot.h"
-#include "e2e/temporary_folder.h"
+#include "support/temporary_folder.h"
 #include "shell/shell.h"
 #include "support/answers.h"
 #include "support/test_backend.h"
@@ -98,7 +98,7 @@ class DownloadShell {
   const Answers& answers() const { return answers_; }
 
  private:
-  e2e::TemporaryFolder temporary_;
+  testing::TemporaryFolder temporary_;
   std::optional<std::string> saved_tmpdir_;
   std::shared_ptr<TestBackend> backend_;
   config::AccessTable access_;
