@@ -1,7 +1,6 @@
 #include "config/assets.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 
 #include "config/default_icon.h"
 #include "support/node_oracle.h"
+#include "support/temporary_folder.h"
 
 namespace kovel::config {
 namespace {
@@ -367,17 +367,13 @@ class SplashScript : public SplashPage {
     const std::string node = KOVEL_NODE;
     ASSERT_FALSE(node.empty()) << "node was not found when the build was configured";
     node_ = shell_quote(node);
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kovel-splash-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
+    ASSERT_FALSE(dir_.empty());
     const std::size_t open = page.find("<script>");
     const std::size_t close = page.find("</script>");
     ASSERT_NE(open, std::string::npos);
     ASSERT_NE(close, std::string::npos);
     write("splash.js", page.substr(open + 8, close - open - 8));
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   void write(const std::string& name, std::string_view text) const {
     std::ofstream(dir_ / name, std::ios::binary) << text;
@@ -391,7 +387,8 @@ class SplashScript : public SplashPage {
   }
   std::string file(const std::string& name) const { return shell_quote((dir_ / name).string()); }
 
-  std::filesystem::path dir_;
+  const testing::TemporaryFolder temporary_{"kovel-splash-"};
+  const std::filesystem::path dir_ = temporary_.path();
   std::string node_;
 };
 
