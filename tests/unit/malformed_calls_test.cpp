@@ -58,12 +58,12 @@ config::AccessTable probe_access() {
   config::Capability capability = config::shell_capability();
   for (const CommandSpec& command : readers) {
     const std::string identifier = "allow-" + config::identifier_part(command.name);
-    own.permissions[identifier] = {identifier, {std::string(command.name)}, {}, {}, {}, {}, {}, {}};
+    own.permissions[identifier] = {identifier, {std::string(command.name)}, {}};
     capability.permissions.push_back(identifier);
   }
   config::ManifestTable manifests = config::builtin_manifests();
   manifests.emplace(config::own_manifest_key, std::move(own));
-  return std::move(config::resolve_capability(capability, std::move(manifests))).value();
+  return std::move(config::resolve_capability(capability, manifests)).value();
 }
 
 // Menus, tray icons and images are GTK objects that need the window system's
