@@ -12,9 +12,9 @@
 #include <random>
 
 #include "downloads/download_slot.h"
-#include "support/temporary_folder.h"
 #include "shell/payload.h"
 #include "shell/shell.h"
+#include "support/temporary_folder.h"
 #include "support/test_backend.h"
 #include "update/update_commands.h"
 #include "util/base64.h"

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "support/temporary_folder.h"
 #include "file_manager/browse.h"
 #include "file_manager/properties.h"
 #include "file_manager/transfer.h"
 #include "platform/process.h"
+#include "support/temporary_folder.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/temporary_folder.h"
 #include "security_suite/quarantine.h"
 #include "security_suite/scan.h"
 #include "security_suite/test_file.h"
+#include "support/temporary_folder.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "support/temporary_folder.h"
 #include "platform/process.h"
 #include "security_suite/scan.h"
+#include "support/temporary_folder.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 
 #include "e2e/platform_server.h"
 #include "e2e/shell_process.h"
-#include "support/temporary_folder.h"
 #include "private_session_main.h"
 #include "process_memory.h"
+#include "support/temporary_folder.h"
 #include "window_watch.h"
 
 namespace kovel::bench {

@@ -18,10 +18,10 @@
 
 #include "e2e/platform_server.h"
 #include "e2e/shell_process.h"
-#include "support/temporary_folder.h"
 #include "private_session_main.h"
 #include "process_memory.h"
 #include "support/stand_ins.h"
+#include "support/temporary_folder.h"
 
 namespace kovel::bench {
 namespace {

@@ -13,9 +13,9 @@
 #include <fstream>
 #include <thread>
 
-#include "support/temporary_folder.h"
-#include "shell/shell.h"
 #include "platform/pseudo_terminal.h"
+#include "shell/shell.h"
+#include "support/temporary_folder.h"
 #include "support/test_backend.h"
 #include "terminal/pty_session.h"
 

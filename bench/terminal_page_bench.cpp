@@ -16,10 +16,10 @@
 
 #include "e2e/platform_server.h"
 #include "e2e/shell_process.h"
-#include "support/temporary_folder.h"
 #include "platform/pseudo_terminal.h"
 #include "private_session_main.h"
 #include "process_memory.h"
+#include "support/temporary_folder.h"
 
 extern char** environ;
 

@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "e2e/shell_scenario.h"
-#include "support/temporary_folder.h"
 #include "support/stand_ins.h"
+#include "support/temporary_folder.h"
 
 namespace kovel::e2e {
 namespace {

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "e2e/shell_scenario.h"
-#include "support/temporary_folder.h"
 #include "signin/child_process.h"
+#include "support/temporary_folder.h"
 
 namespace kovel::e2e {
 namespace {

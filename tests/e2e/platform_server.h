@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "e2e/connect_proxy.h"
-#include "support/temporary_folder.h"
 #include "e2e/test_certificate.h"
+#include "support/temporary_folder.h"
 #include "util/result.h"
 
 namespace httplib {

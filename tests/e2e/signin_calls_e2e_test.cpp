@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "e2e/signin_platform.h"
-#include "support/temporary_folder.h"
 #include "e2e/test_certificate.h"
 #include "shared-signin/src/net/platform_calls.h"
+#include "support/temporary_folder.h"
 
 namespace kovel::e2e {
 namespace {

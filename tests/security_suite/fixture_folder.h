@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "support/temporary_folder.h"
 #include "security_suite/test_file.h"
+#include "support/temporary_folder.h"
 
 namespace kovel::security_suite::testing {
 

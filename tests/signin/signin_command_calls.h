@@ -10,10 +10,10 @@
 
 #include "config/build_settings.h"
 #include "signin/last_seen_signout.h"
-#include "support/environment.h"
 #include "signin/signin_commands.h"
-#include "support/temporary_folder.h"
+#include "support/environment.h"
 #include "support/shell_calls.h"
+#include "support/temporary_folder.h"
 
 namespace kovel::signin_test {
 

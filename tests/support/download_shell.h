@@ -14,9 +14,9 @@
 
 #include "bodrin/store_download_commands.h"
 #include "downloads/download_slot.h"
-#include "support/temporary_folder.h"
 #include "shell/shell.h"
 #include "support/answers.h"
+#include "support/temporary_folder.h"
 #include "support/test_backend.h"
 #include "update/update_commands.h"
 #include "util/base64.h"
