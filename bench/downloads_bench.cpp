@@ -12,9 +12,9 @@
 #include <random>
 
 #include "downloads/download_slot.h"
-#include "e2e/temporary_folder.h"
 #include "shell/payload.h"
 #include "shell/shell.h"
+#include "support/temporary_folder.h"
 #include "support/test_backend.h"
 #include "update/update_commands.h"
 #include "util/base64.h"
@@ -63,7 +63,7 @@ class UpdateShell {
   UpdateShell& operator=(const UpdateShell&) = delete;
 
  private:
-  e2e::TemporaryFolder temporary_;
+  testing::TemporaryFolder temporary_;
   std::optional<std::string> saved_tmpdir_;
   config::AccessTable access_;
   std::unique_ptr<shell::Shell> shell_;
@@ -92,7 +92,7 @@ void update_chunk(benchmark::State& state, std::size_t size) {
 
 // The same bytes appended as the command appends them, with nothing else.
 void update_chunk_baseline(benchmark::State& state, std::size_t size) {
-  const e2e::TemporaryFolder temporary("kovel-bench-write-");
+  const testing::TemporaryFolder temporary("kovel-bench-write-");
   const std::string path = (temporary.path() / "plain").string();
   const std::string bytes = random_bytes(size);
   std::uint64_t written = 0;

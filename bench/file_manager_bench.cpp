@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "e2e/temporary_folder.h"
 #include "file_manager/browse.h"
 #include "file_manager/properties.h"
 #include "file_manager/transfer.h"
 #include "platform/process.h"
+#include "support/temporary_folder.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ struct Fixtures {
     std::error_code ignored;
     fs::remove_all(shm, ignored);
   }
-  e2e::TemporaryFolder temporary;
+  testing::TemporaryFolder temporary;
   fs::path shm;
 };
 

@@ -12,10 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "e2e/temporary_folder.h"
 #include "security_suite/quarantine.h"
 #include "security_suite/scan.h"
 #include "security_suite/test_file.h"
+#include "support/temporary_folder.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: security_memory_bench OUT.json\n";
     return 2;
   }
-  const kovel::e2e::TemporaryFolder folder("kovel-bench-memory-");
+  const kovel::testing::TemporaryFolder folder("kovel-bench-memory-");
   const fs::path sparse = folder.path() / "files" / "sparse.img";
   fs::create_directories(sparse.parent_path());
   const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "e2e/temporary_folder.h"
 #include "platform/process.h"
 #include "security_suite/scan.h"
+#include "support/temporary_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 struct Tree {
-  kovel::e2e::TemporaryFolder folder{"kovel-bench-scan-"};
+  kovel::testing::TemporaryFolder folder{"kovel-bench-scan-"};
   std::vector<std::string> files;
   std::uint64_t bytes = 0;
 

@@ -17,9 +17,9 @@
 
 #include "e2e/platform_server.h"
 #include "e2e/shell_process.h"
-#include "e2e/temporary_folder.h"
 #include "private_session_main.h"
 #include "process_memory.h"
+#include "support/temporary_folder.h"
 #include "window_watch.h"
 
 namespace kovel::bench {
@@ -142,7 +142,7 @@ class Bench {
 
   PlatformServer& server_;
   WindowWatch& windows_;
-  const e2e::TemporaryFolder profile_;
+  const testing::TemporaryFolder profile_;
 };
 
 json memory_json(const std::vector<ProcessMemory>& processes) {

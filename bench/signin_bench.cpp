@@ -15,13 +15,13 @@
 #include "config/build_settings.h"
 #include "e2e/platform_server.h"
 #include "e2e/signin_endpoints.h"
-#include "e2e/temporary_folder.h"
 #include "platform/process.h"
 #include "shared-signin/src/device_lock.h"
 #include "shared-signin/src/vault.h"
 #include "shell/shell.h"
 #include "signin/signin_commands.h"
 #include "signin/startup_handoff.h"
+#include "support/temporary_folder.h"
 #include "support/test_backend.h"
 
 namespace {
@@ -47,7 +47,7 @@ struct SigninWorld {
     (void)signin::delete_shared_record(signin::vault_entry());
   }
 
-  e2e::TemporaryFolder folder;
+  testing::TemporaryFolder folder;
   e2e::SigninEndpoints endpoints;
   std::unique_ptr<e2e::PlatformServer> server;
 };

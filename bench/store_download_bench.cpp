@@ -18,10 +18,10 @@
 
 #include "e2e/platform_server.h"
 #include "e2e/shell_process.h"
-#include "e2e/temporary_folder.h"
 #include "private_session_main.h"
 #include "process_memory.h"
 #include "support/stand_ins.h"
+#include "support/temporary_folder.h"
 
 namespace kovel::bench {
 namespace {
@@ -127,7 +127,7 @@ class StoreDownloadBench {
     return ShellProcess::start(KOVEL_SHELL_BINARY, {"https://web.kovel.test/" + page}, environment);
   }
 
-  const e2e::TemporaryFolder temporary_{"kovel-bench-store-"};
+  const testing::TemporaryFolder temporary_{"kovel-bench-store-"};
   kovel::testing::ProgramDirectory programs_;
   const std::string bytes_ = installer_bytes();
   std::unique_ptr<PlatformServer> server_;

@@ -14,9 +14,9 @@
 #include <iterator>
 #include <thread>
 
-#include "e2e/temporary_folder.h"
-#include "shell/shell.h"
 #include "platform/pseudo_terminal.h"
+#include "shell/shell.h"
+#include "support/temporary_folder.h"
 #include "support/test_backend.h"
 #include "terminal/pty_session.h"
 #include "terminal_text.h"
@@ -33,7 +33,7 @@ using bench::text_size;
 
 // A file of the kind's text, made once per kind.
 const std::string& text_file(Text kind) {
-  static e2e::TemporaryFolder folder("kovel-bench-terminal-");
+  static testing::TemporaryFolder folder("kovel-bench-terminal-");
   static std::string files[std::size(bench::text_kinds)];
   std::string& file = files[static_cast<int>(kind)];
   if (file.empty()) {

@@ -16,10 +16,10 @@
 
 #include "e2e/platform_server.h"
 #include "e2e/shell_process.h"
-#include "e2e/temporary_folder.h"
 #include "platform/pseudo_terminal.h"
 #include "private_session_main.h"
 #include "process_memory.h"
+#include "support/temporary_folder.h"
 #include "terminal_text.h"
 
 extern char** environ;
@@ -114,7 +114,7 @@ class TerminalPageBench {
     return ShellProcess::start(KOVEL_SHELL_BINARY, {"https://web.kovel.test/" + page}, environment);
   }
 
-  e2e::TemporaryFolder folder_{"kovel-bench-terminal-page-"};
+  testing::TemporaryFolder folder_{"kovel-bench-terminal-page-"};
   std::unique_ptr<PlatformServer> server_;
 };
 

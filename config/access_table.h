@@ -44,7 +44,6 @@ struct GrantEntry {
   OriginRule origin;
   std::vector<LabelPattern> window_patterns;
   std::vector<LabelPattern> webview_patterns;
-  std::optional<std::uint64_t> scope_key;
 
   bool covers(std::string_view window_label, std::string_view webview_label, const CallOrigin& origin) const;
 };
@@ -68,13 +67,10 @@ class CoveringEntries {
   std::uint64_t mask_;
 };
 
+// Every call is judged by the table, from a local page as from a remote one.
 struct AccessTable {
   GrantMap allowed;
   GrantMap denied;
-  std::map<std::uint64_t, std::vector<nlohmann::json>> scopes;
-  std::vector<nlohmann::json> global_scope;
-  ManifestTable manifests;
-  bool own_manifest = false;
 
   // The entries that admit the call, or the refusal text.
   Result<CoveringEntries> admit(std::string_view command, std::string_view window_label,
@@ -93,7 +89,7 @@ struct Capability {
 // The one capability of this build: the shell's windows on the platform's origins.
 Capability shell_capability();
 
-Result<AccessTable> resolve_capability(const Capability& capability, ManifestTable manifests);
+Result<AccessTable> resolve_capability(const Capability& capability, const ManifestTable& manifests);
 
 // The own manifest, the built-in manifests and the shell capability, resolved.
 Result<AccessTable> build_access_table();

@@ -3,6 +3,8 @@
 #include <brotli/decode.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
 
 #include "embedded/asset.h"
@@ -90,19 +92,15 @@ std::string_view content_type(std::string_view key, std::string_view body) {
 }  // namespace
 
 const AssetEntry* AssetTable::find(std::string_view key) const {
-  const AssetEntry& candidate = slots_[perfect_hash_slot(key, seed_, slots_.size())];
-  return candidate.key == key ? &candidate : nullptr;
+  const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                  [key](const AssetEntry& entry) { return entry.key == key; });
+  return found == entries_.end() ? nullptr : &*found;
 }
 
 AssetTable embedded_asset_table() {
-  // The streams follow the keys, in the same order.
-  static constexpr PerfectHash<4> layout(
-      std::array<std::string_view, 4>{index_key, "/icon.png", "/vazirmatn.woff2", "/splash.html"});
-  using namespace embedded;
-  return AssetTable(layout, {{{asset_index, asset_index_size},
-                              {asset_icon, asset_icon_size},
-                              {asset_vazirmatn, asset_vazirmatn_size},
-                              {asset_splash, asset_splash_size}}});
+  std::vector<AssetEntry> entries;
+  for (const embedded::File& file : embedded::asset_files()) entries.push_back({file.key, file.bytes});
+  return AssetTable(std::move(entries));
 }
 
 std::optional<std::string> AssetProvider::get(std::string_view key) const {

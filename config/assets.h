@@ -2,17 +2,13 @@
 // serves them on its local origin.
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "config/perfect_hash.h"
 
 namespace kovel::config {
 
@@ -21,26 +17,19 @@ struct AssetEntry {
   std::span<const unsigned char> stream;  // one brotli stream
 };
 
-// Read-only; a lookup hashes the key once and compares it with one entry.
+// Read-only; a lookup compares the key with each entry in turn, which for a
+// handful of entries is as quick as any index.
 class AssetTable {
  public:
-  // `streams[i]` is the stored stream of `layout.keys()[i]`.
-  template <std::size_t N>
-  AssetTable(const PerfectHash<N>& layout,
-             const std::array<std::span<const unsigned char>, N>& streams)
-      : seed_(layout.seed()), slots_(N) {
-    for (std::size_t i = 0; i < N; ++i) {
-      slots_[layout.slot_of(i)] = AssetEntry{layout.keys()[i], streams[i]};
-    }
-  }
+  // The keys are distinct.
+  explicit AssetTable(std::vector<AssetEntry> entries) : entries_(std::move(entries)) {}
 
   // Keys compare byte for byte, case-sensitively.
   const AssetEntry* find(std::string_view key) const;
-  std::span<const AssetEntry> entries() const { return slots_; }
+  std::span<const AssetEntry> entries() const { return entries_; }
 
  private:
-  std::uint64_t seed_;
-  std::vector<AssetEntry> slots_;
+  std::vector<AssetEntry> entries_;
 };
 
 // The four embedded files: "/index.html", "/icon.png", "/vazirmatn.woff2"

@@ -62,11 +62,11 @@ Result<std::vector<GrantEntry>> grant_entries(const Capability& capability) {
   std::vector<LabelPattern> windows(capability.window_patterns.begin(), capability.window_patterns.end());
   std::vector<LabelPattern> webviews(capability.webview_patterns.begin(), capability.webview_patterns.end());
   std::vector<GrantEntry> entries;
-  if (capability.local_pages) entries.push_back({OriginRule::local(), windows, webviews, std::nullopt});
+  if (capability.local_pages) entries.push_back({OriginRule::local(), windows, webviews});
   for (const std::string& origin : capability.remote_origins) {
     auto rule = OriginRule::remote(origin);
     if (!rule) return error(rule.error());
-    entries.push_back({std::move(rule).value(), windows, webviews, std::nullopt});
+    entries.push_back({std::move(rule).value(), windows, webviews});
   }
   return entries;
 }
@@ -88,7 +88,7 @@ Capability shell_capability() {
   return capability;
 }
 
-Result<AccessTable> resolve_capability(const Capability& capability, ManifestTable manifests) {
+Result<AccessTable> resolve_capability(const Capability& capability, const ManifestTable& manifests) {
   std::vector<ResolvedCommand> commands;
   for (const std::string& permission : capability.permissions) {
     const Reference reference = split_reference(permission, own_manifest_key);
@@ -101,15 +101,13 @@ Result<AccessTable> resolve_capability(const Capability& capability, ManifestTab
 
   AccessTable table;
   for (const ResolvedCommand& command : commands) table.allowed.try_emplace(grant_key(command), *entries);
-  table.own_manifest = manifests.contains(own_manifest_key);
-  table.manifests = std::move(manifests);
   return table;
 }
 
 Result<AccessTable> build_access_table() {
   ManifestTable manifests = builtin_manifests();
   manifests.emplace(own_manifest_key, own_permission_manifest());
-  return resolve_capability(shell_capability(), std::move(manifests));
+  return resolve_capability(shell_capability(), manifests);
 }
 
 }  // namespace kovel::config

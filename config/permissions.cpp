@@ -55,13 +55,13 @@ ManifestTable builtin_manifests() {
   ManifestTable manifests;
   for (const BuiltinCommand& command : builtin_commands) {
     PermissionManifest& manifest = manifests[std::string(command.group)];
-    if (!manifest.default_set) manifest.default_set = PermissionSet{std::string(default_set_name), "", {}};
+    if (!manifest.default_set) manifest.default_set = PermissionSet{std::string(default_set_name), {}};
     PermissionRecord allow = allow_record(command.name, command.name);
     if (command.admitted) manifest.default_set->permissions.push_back(allow.identifier);
     insert(manifest, std::move(allow));
     insert(manifest, deny_record(command.name, command.name));
   }
-  PermissionSet defaults{std::string(default_set_name), "", {}};
+  PermissionSet defaults{std::string(default_set_name), {}};
   for (std::string_view group : builtin_groups)
     defaults.permissions.push_back(std::string(group) + ':' + std::string(default_set_name));
   manifests[std::string(builtin_defaults_key)].default_set = std::move(defaults);

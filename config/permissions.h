@@ -8,26 +8,18 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 namespace kovel::config {
 
 struct PermissionRecord {
   std::string identifier;
   std::vector<std::string> allowed_commands;
   std::vector<std::string> denied_commands;
-  std::optional<std::string> description;
-  std::optional<std::vector<nlohmann::json>> allowed_scope;
-  std::optional<std::vector<nlohmann::json>> denied_scope;
-  std::optional<std::vector<std::string>> platforms;
-  std::optional<std::uint64_t> version;
 };
 
 // A named list of permissions; an entry "manifest:identifier" points into
 // another manifest, a bare identifier into the set's own.
 struct PermissionSet {
   std::string identifier;
-  std::string description;
   std::vector<std::string> permissions;
 };
 
@@ -35,7 +27,6 @@ struct PermissionManifest {
   std::optional<PermissionSet> default_set;
   std::map<std::string, PermissionRecord, std::less<>> permissions;
   std::map<std::string, PermissionSet, std::less<>> permission_sets;
-  std::optional<nlohmann::json> global_scope_schema;
 };
 
 using ManifestTable = std::map<std::string, PermissionManifest, std::less<>>;

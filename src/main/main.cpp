@@ -1,7 +1,6 @@
 // The program's entry point: the configuration, the command-line modes, the
 // environment and the start address, then the shell and its event loop.
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <span>
@@ -16,6 +15,7 @@
 #include "shared-signin/src/signin_modes.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/shell.h"
+#include "util/fatal.h"
 
 namespace {
 
@@ -31,10 +31,7 @@ int application_main(int argc, char** argv) {
   shell::gtk::set_process_identity(std::string(context->configuration.identifier));
   if (const auto exit_code = signin::run_signin_mode(std::span<char* const>(argv, argc))) return *exit_code;
 
-  if (auto prepared = app::prepare_webkit_environment(); !prepared) {
-    fmt::print(stderr, "{}\n", prepared.error());
-    std::abort();
-  }
+  if (auto prepared = app::prepare_webkit_environment(); !prepared) stop_fatally(prepared.error());
   const app::SetupCaptures captures{
       app::display_name(),
       config::deep_link_start_address(argc > 1 ? std::optional<std::string_view>(argv[1]) : std::nullopt)};

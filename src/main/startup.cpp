@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "util/fatal.h"
 #include "util/os_error.h"
 
 namespace kovel::app {
@@ -26,8 +27,7 @@ void* context_thread(void* argument) {
 }
 
 [[noreturn]] void stop(std::string_view message, int code) {
-  fmt::print(stderr, "{}: {}\n", message, os_error_text(code));
-  std::abort();
+  stop_fatally(fmt::format("{}: {}", message, os_error_text(code)));
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ enum class Runner {
 };
 
 // What a handler sees of its call. Accessors throw CallError, which the
-// command layer turns into the call's error text.
+// command layer turns into the call's error text; so do the helpers that
+// read one argument. A handler's own body refuses by returning its error.
 class CommandContext {
  public:
   CommandContext(const Call& call, const AppHandle& app, const StateRegistry& states, AsyncRuntime& runtime)
@@ -56,6 +57,11 @@ class CommandContext {
   AsyncRuntime& runtime_;
   Arguments arguments_;
 };
+
+// A refusal that a handler returns: its command's name, then the reason.
+inline Error command_error(const CommandContext& context, std::string_view reason) {
+  return error(fmt::format("{}: {}", context.command(), reason));
+}
 
 using Handler = Result<nlohmann::json> (*)(CommandContext& context);
 

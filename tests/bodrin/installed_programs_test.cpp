@@ -14,6 +14,7 @@
 #include "downloads/download_files.h"
 #include "support/shell_calls.h"
 #include "support/stand_ins.h"
+#include "support/temporary_folder.h"
 #include "util/os_error.h"
 
 namespace kovel::bodrin {
@@ -55,9 +56,6 @@ class InstalledProgramsTest : public ::testing::Test {
   }
   ~InstalledProgramsTest() override {
     unsetenv("KOVEL_POWERSHELL_ANSWER");
-    std::error_code ignored;
-    fs::permissions(apps(), fs::perms::owner_all, ignored);
-    fs::remove_all(scratch_, ignored);
   }
 
   // What the registry query prints from now on.
@@ -91,15 +89,9 @@ class InstalledProgramsTest : public ::testing::Test {
     return count;
   }
 
-  // The programs' folders, in a place whose name does not name the product.
-  static fs::path make_scratch() {
-    std::string pattern = (fs::temp_directory_path() / "launch-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-  }
-
   ProgramDirectory programs_{ProgramDirectory::Search::only};
-  const fs::path scratch_ = make_scratch();
+  // The programs' folders, in a place whose name does not name the product.
+  const testing::TemporaryFolder scratch_{"launch-test-"};
   testing::ShellCalls calls_;
 };
 

@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "e2e/shell_scenario.h"
-#include "e2e/temporary_folder.h"
 #include "support/stand_ins.h"
+#include "support/temporary_folder.h"
 
 namespace kovel::e2e {
 namespace {
@@ -150,7 +150,7 @@ class DownloadScenario : public ShellScenarioFixture {
     return {states, progress};
   }
 
-  TemporaryFolder temporary_{"kovel-e2e-downloads-"};
+  testing::TemporaryFolder temporary_{"kovel-e2e-downloads-"};
   std::optional<std::string> saved_tmpdir_;
   std::unique_ptr<kovel::testing::ProgramDirectory> programs_;
   std::map<std::string, std::string> files_;

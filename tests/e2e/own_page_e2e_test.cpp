@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "e2e/shell_scenario.h"
-#include "e2e/temporary_folder.h"
 #include "signin/child_process.h"
+#include "support/temporary_folder.h"
 
 namespace kovel::e2e {
 namespace {
@@ -112,7 +112,7 @@ class HostilePage : public OwnPageScenario, public ::testing::WithParamInterface
 
 TEST_P(HostilePage, NeverPassesForTheOwnPage) {
   const HostileCase& c = GetParam();
-  TemporaryFolder signin_dir("kovel own-page-");
+  testing::TemporaryFolder signin_dir("kovel own-page-");
   const EnvironmentChanges signin{{"KOVEL_SIGNIN_DIR", signin_dir.path().string()}};
   ASSERT_NO_FATAL_FAILURE(launch("own-page?mode=" + c.mode, signin));
   EXPECT_EQ(result("own"), json({{"ok", {{"signed_in", false}}}})) << "the own page itself passes";
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Callers, HostilePage,
                          [](const auto& info) { return info.param.mode; });
 
 TEST_F(OwnPageScenario, APanelWindowOnTheSubSiteCannotTouchTheApplicationsDownload) {
-  TemporaryFolder temporary("kovel two-page-");
+  testing::TemporaryFolder temporary("kovel two-page-");
   ASSERT_NO_FATAL_FAILURE(launch("two-page-download.html", {{"TMPDIR", temporary.path().string()}}));
 
   const auto intruder = this->intruder();

@@ -7,7 +7,7 @@ namespace kovel::e2e {
 Result<std::unique_ptr<PlatformServer>> PlatformServer::start(const std::filesystem::path& pages,
                                                               const Routes& extra_routes) {
   if (!std::filesystem::is_directory(pages)) return error("no pages folder: " + pages.string());
-  auto folder = std::make_unique<TemporaryFolder>("kovel-platform-");
+  auto folder = std::make_unique<testing::TemporaryFolder>("kovel-platform-");
   if (folder->path().empty()) return error("cannot make a temporary folder");
   auto certificate = make_test_certificate(folder->path());
   if (!certificate) return error(certificate.error());
@@ -17,7 +17,7 @@ Result<std::unique_ptr<PlatformServer>> PlatformServer::start(const std::filesys
   return server;
 }
 
-PlatformServer::PlatformServer(std::unique_ptr<TemporaryFolder> folder, TestCertificate certificate)
+PlatformServer::PlatformServer(std::unique_ptr<testing::TemporaryFolder> folder, TestCertificate certificate)
     : folder_(std::move(folder)), certificate_(std::move(certificate)) {}
 
 Result<void> PlatformServer::listen(const std::filesystem::path& pages, const Routes& extra_routes) {

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "e2e/connect_proxy.h"
-#include "e2e/temporary_folder.h"
 #include "e2e/test_certificate.h"
+#include "support/temporary_folder.h"
 #include "util/result.h"
 
 namespace httplib {
@@ -64,12 +64,12 @@ class PlatformServer {
   std::vector<std::string> tunnel_targets() const { return proxy_->targets(); }
 
  private:
-  PlatformServer(std::unique_ptr<TemporaryFolder> folder, TestCertificate certificate);
+  PlatformServer(std::unique_ptr<testing::TemporaryFolder> folder, TestCertificate certificate);
   Result<void> listen(const std::filesystem::path& pages, const Routes& extra_routes);
   void record(SeenRequest request);
   void take_result(const std::string& name, const std::string& body);
 
-  std::unique_ptr<TemporaryFolder> folder_;
+  std::unique_ptr<testing::TemporaryFolder> folder_;
   TestCertificate certificate_;
   std::unique_ptr<httplib::SSLServer> server_;
   int https_port_ = -1;

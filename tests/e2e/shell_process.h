@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/child_environment.h"
+#include "support/environment.h"
 #include "util/result.h"
 
 namespace kovel::e2e {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "e2e/signin_platform.h"
-#include "e2e/temporary_folder.h"
 #include "e2e/test_certificate.h"
 #include "shared-signin/src/net/platform_calls.h"
+#include "support/temporary_folder.h"
 
 namespace kovel::e2e {
 namespace {
@@ -182,7 +182,7 @@ TEST_F(SigninCalls, TheHeadAndTheBodyEachHaveTheirTimeOut) {
 }
 
 TEST_F(SigninCalls, NoConnectionOrAnUntrustedCertificateIsUnavailable) {
-  TemporaryFolder folder("kovel-other-ca-");
+  testing::TemporaryFolder folder("kovel-other-ca-");
   const auto other = make_test_certificate(folder.path());
   ASSERT_TRUE(other) << other.error();
   const std::map<std::string, std::optional<std::string>> settings[] = {
@@ -191,7 +191,7 @@ TEST_F(SigninCalls, NoConnectionOrAnUntrustedCertificateIsUnavailable) {
       {{"KOVEL_TEST_CA", std::nullopt}},  // the system's authorities do not know the test platform
   };
   for (const auto& setting : settings) {
-    const signin_test::ScopedEnvironment changed(setting);
+    const testing::ScopedEnvironment changed(setting);
     const auto start = Clock::now();
     const auto refreshed = signin::refresh_tokens(client, "refresh-token-old-0001");
     ASSERT_FALSE(refreshed);

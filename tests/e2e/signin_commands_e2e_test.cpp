@@ -133,7 +133,7 @@ TEST_F(SigninOnline, AFailedMintOrShareAnswersItsWordAndLeavesTheRecord) {
   for (const auto& request : endpoints.requests())
     EXPECT_EQ(request.authorization.find('\n'), std::string::npos) << "a token with a line break went out";
 
-  const signin_test::ScopedEnvironment unreachable({{"KOVEL_TEST_PROXY", closed_port_address()}});
+  const testing::ScopedEnvironment unreachable({{"KOVEL_TEST_PROXY", closed_port_address()}});
   EXPECT_EQ(page.call("kovel_signin_share", {{"ticket", "ticket-from-page-0001"}}), page.refusal("unavailable"));
   EXPECT_EQ(raw_stored(), stored_text);
 }
@@ -247,7 +247,7 @@ TEST_F(StartupHandoff, GivesUpBusyWhenAnotherProgramHoldsTheLock) {
 TEST_F(StartupHandoff, SwitchedOffItReadsNothing) {
   ASSERT_TRUE(std::filesystem::create_directory(page.directory));
   signin_test::write_file(page.directory / "signed-out-at", "99");
-  const signin_test::ScopedEnvironment off({{"KOVEL_SHARED_SIGNIN", std::optional<std::string>("0 ")}});
+  const testing::ScopedEnvironment off({{"KOVEL_SHARED_SIGNIN", std::optional<std::string>("0 ")}});
   EXPECT_EQ(hand_off(start), start);
   EXPECT_EQ(logged, "[kovel-signin] start: off\n");
   EXPECT_EQ(signin::last_seen_signout.load(), 0);

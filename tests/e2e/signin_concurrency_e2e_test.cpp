@@ -12,7 +12,7 @@
 #include "shared-signin/src/shared_record.h"
 #include "shared-signin/src/vault.h"
 #include "signin/child_process.h"
-#include "signin/temporary_directory.h"
+#include "support/temporary_folder.h"
 
 namespace kovel::e2e {
 namespace {
@@ -37,7 +37,7 @@ class SigninConcurrency : public SigninPlatform {
   }
 
   const signin::VaultEntry entry = signin::vault_entry();
-  signin_test::TemporaryDirectory temporary;
+  testing::TemporaryFolder temporary{"kovel-signin-test-"};
   const std::filesystem::path directory = temporary / "shared";
 };
 

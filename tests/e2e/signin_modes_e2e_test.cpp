@@ -8,7 +8,7 @@
 #include "shared-signin/src/vault.h"
 #include "signin/child_process.h"
 #include "signin/keyring_environment.h"
-#include "signin/temporary_directory.h"
+#include "support/temporary_folder.h"
 
 namespace kovel::e2e {
 namespace {
@@ -38,7 +38,7 @@ class SignOutMode : public SigninPlatform {
   const signin::VaultEntry entry = signin::vault_entry();
   const std::string record_text =
       R"({"v":1,"user_id":"user-1","refresh_token":"refresh-token-stored-0001","updated_at":5})";
-  signin_test::TemporaryDirectory temporary;
+  testing::TemporaryFolder temporary{"kovel-signin-test-"};
   const std::filesystem::path directory = temporary / "shared";
 };
 

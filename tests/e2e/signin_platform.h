@@ -13,7 +13,7 @@
 
 #include "e2e/platform_server.h"
 #include "e2e/signin_endpoints.h"
-#include "signin/scoped_environment.h"
+#include "support/environment.h"
 
 namespace kovel::e2e {
 
@@ -49,7 +49,7 @@ class SigninPlatform : public ::testing::Test {
 
   SigninEndpoints endpoints;  // outlives the server, whose handlers use it
   std::unique_ptr<PlatformServer> server;
-  std::optional<signin_test::ScopedEnvironment> environment;
+  std::optional<testing::ScopedEnvironment> environment;
 };
 
 }  // namespace kovel::e2e

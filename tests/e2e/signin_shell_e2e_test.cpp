@@ -13,7 +13,7 @@
 #include "e2e/signin_endpoints.h"
 #include "shared-signin/src/vault.h"
 #include "signin/child_process.h"
-#include "signin/temporary_directory.h"
+#include "support/temporary_folder.h"
 
 namespace kovel::e2e {
 namespace {
@@ -151,7 +151,7 @@ class SigninShell : public ::testing::Test {
   }
 
   const signin::VaultEntry entry = signin::vault_entry();
-  signin_test::TemporaryDirectory temporary;
+  testing::TemporaryFolder temporary{"kovel-signin-test-"};
   const std::filesystem::path directory = temporary / "shared";
   SigninSite site;  // outlives the server, whose handlers use it
   std::unique_ptr<PlatformServer> server;

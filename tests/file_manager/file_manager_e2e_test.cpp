@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "e2e/shell_scenario.h"
-#include "e2e/temporary_folder.h"
+#include "support/temporary_folder.h"
 
 namespace kovel::e2e {
 namespace {
@@ -16,7 +16,7 @@ using nlohmann::json;
 class FileManagerScenario : public ShellScenarioFixture {};
 
 TEST_F(FileManagerScenario, ThePageBrowsesAndChangesFilesThroughTheCommands) {
-  const TemporaryFolder folder("kovel-fm-e2e-");
+  const testing::TemporaryFolder folder("kovel-fm-e2e-");
   ASSERT_FALSE(folder.path().empty());
   const std::string root = folder.path().string();
   std::ofstream(folder.path() / "hello.txt") << "hello from disk";

@@ -14,25 +14,16 @@
 #include <string_view>
 #include <system_error>
 
+#include "support/temporary_folder.h"
+
 namespace kovel::testing {
 
 class FixtureTree {
  public:
-  explicit FixtureTree(const std::filesystem::path& under = std::filesystem::temp_directory_path()) {
-    std::string pattern = (under / "kovel-fm-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
+  explicit FixtureTree(const std::filesystem::path& under = std::filesystem::temp_directory_path())
+      : folder_("kovel-fm-", under), root_(folder_.path()) {
+    if (root_.empty()) throw std::runtime_error("mkdtemp failed");
   }
-  ~FixtureTree() {
-    std::error_code ignored;
-    // Folders a test made unreadable would keep their contents.
-    for (auto it = std::filesystem::recursive_directory_iterator(root_, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
-      if (it->is_directory(ignored) && !it->is_symlink(ignored)) ::chmod(it->path().c_str(), 0700);
-    std::filesystem::remove_all(root_, ignored);
-  }
-  FixtureTree(const FixtureTree&) = delete;
-  FixtureTree& operator=(const FixtureTree&) = delete;
 
   const std::filesystem::path& root() const { return root_; }
   std::string operator/(std::string_view relative) const { return (root_ / relative).string(); }
@@ -72,7 +63,8 @@ class FixtureTree {
   }
 
  private:
-  std::filesystem::path root_;
+  TemporaryFolder folder_;
+  const std::filesystem::path root_;
 };
 
 }  // namespace kovel::testing

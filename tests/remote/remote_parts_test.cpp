@@ -14,6 +14,7 @@
 #include "remote/engine_state.h"
 #include "remote/remote_desktop_commands.h"
 #include "remote/script_reading.h"
+#include "support/environment.h"
 #include "support/shell_calls.h"
 #include "support/stand_ins.h"
 #include "util/os_error.h"
@@ -133,31 +134,7 @@ TEST(EngineState, TakesTheFirstObjectLineAndKeepsTheIdOnlyWithTheService) {
   EXPECT_EQ(engine_state("{\"z\":1,\"b\":2}").dump(), R"({"b":2,"id":null,"installed":true,"z":1})");
 }
 
-class EnvironmentVariable {
- public:
-  explicit EnvironmentVariable(const char* name) : name_(name) {
-    if (const char* value = std::getenv(name)) saved_ = value;
-  }
-  ~EnvironmentVariable() {
-    if (saved_)
-      setenv(name_, saved_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-  void set(const std::optional<std::string>& value) const {
-    if (value)
-      setenv(name_, value->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
-
 TEST(FindEngine, LooksBesideTheProgramThenUnderEachProgramFilesFolder) {
-  const EnvironmentVariable program_files("ProgramFiles"), program_w6432("ProgramW6432");
   const fs::path beside =
       fs::path(*platform::own_executable_path()).parent_path() / "engine" / "kovelremotedesktop.exe";
   const auto under = [](const std::string& folder) {
@@ -180,8 +157,7 @@ TEST(FindEngine, LooksBesideTheProgramThenUnderEachProgramFilesFolder) {
       {"/p\xFF", "/pw", under("/pw")},       // not valid Unicode
   };
   for (const Case& c : cases) {
-    program_files.set(c.files);
-    program_w6432.set(c.w6432);
+    const kovel::testing::ScopedEnvironment folders({{"ProgramFiles", c.files}, {"ProgramW6432", c.w6432}});
     std::vector<fs::path> expected = {beside};
     expected.insert(expected.end(), c.after_beside.begin(), c.after_beside.end());
     EXPECT_EQ(engine_candidates(), expected) << c.files.value_or("(unset)") << " " << c.w6432.value_or("(unset)");
@@ -189,9 +165,7 @@ TEST(FindEngine, LooksBesideTheProgramThenUnderEachProgramFilesFolder) {
 }
 
 TEST(FindEngine, FindsTheFirstCandidateThatExists) {
-  const EnvironmentVariable program_files("ProgramFiles"), program_w6432("ProgramW6432");
-  program_files.set(std::nullopt);
-  program_w6432.set(std::nullopt);
+  const kovel::testing::ScopedEnvironment no_folders({{"ProgramFiles", std::nullopt}, {"ProgramW6432", std::nullopt}});
   EXPECT_EQ(find_engine(), std::nullopt);
   {
     const EngineInstall only_w6432("ProgramW6432", "kovelremotedesktop.exe");

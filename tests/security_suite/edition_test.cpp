@@ -19,7 +19,7 @@
 #include "security_suite/fixture_folder.h"
 #include "security_suite/security_commands.h"
 #include "security_suite/security_state.h"
-#include "signin/scoped_environment.h"
+#include "support/environment.h"
 #include "support/shell_calls.h"
 #include "support/stand_ins.h"
 
@@ -29,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using kovel::testing::Argv;
 using kovel::testing::ProgramDirectory;
-using signin_test::ScopedEnvironment;
+using kovel::testing::ScopedEnvironment;
 using nlohmann::json;
 using testing::FixtureFolder;
 using testing::mode_of;

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "e2e/temporary_folder.h"
 #include "security_suite/test_file.h"
+#include "support/temporary_folder.h"
 
 namespace kovel::security_suite::testing {
 
@@ -40,7 +40,7 @@ class FixtureFolder {
   }
 
  private:
-  e2e::TemporaryFolder folder_{"kovel-security-"};
+  kovel::testing::TemporaryFolder folder_{"kovel-security-"};
 };
 
 inline std::string test_bytes() { return std::string(test_string()); }

@@ -9,7 +9,7 @@
 #include "config/build_settings.h"
 #include "security_suite/fixture_folder.h"
 #include "security_suite/quarantine.h"
-#include "signin/scoped_environment.h"
+#include "support/environment.h"
 
 namespace kovel::security_suite {
 namespace {
@@ -56,7 +56,7 @@ class QuarantineFolderTest : public ::testing::Test {
   fs::path folder() const { return data_ / "data" / std::string(config::identifier) / "quarantine"; }
 
   FixtureFolder data_;
-  signin_test::ScopedEnvironment data_home_{{{"XDG_DATA_HOME", (data_ / "data").string()}}};
+  kovel::testing::ScopedEnvironment data_home_{{{"XDG_DATA_HOME", (data_ / "data").string()}}};
 };
 
 TEST_F(QuarantineFolderTest, LiesUnderTheUsersDataFolder) {

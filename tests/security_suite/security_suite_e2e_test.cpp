@@ -6,7 +6,7 @@
 #include "config/build_settings.h"
 #include "e2e/shell_scenario.h"
 #include "security_suite/fixture_folder.h"
-#include "signin/scoped_environment.h"
+#include "support/environment.h"
 
 namespace kovel::security_suite {
 namespace {
@@ -20,7 +20,7 @@ class SecuritySuiteScenario : public e2e::ShellScenarioFixture {
  protected:
   testing::FixtureFolder files_;
   testing::FixtureFolder data_;
-  signin_test::ScopedEnvironment data_home_{{{"XDG_DATA_HOME", data_.path().string()}}};
+  kovel::testing::ScopedEnvironment data_home_{{{"XDG_DATA_HOME", data_.path().string()}}};
 };
 
 TEST_F(SecuritySuiteScenario, APageScansAFolderAndQuarantinesTheHit) {

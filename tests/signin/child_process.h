@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "support/child_environment.h"
+#include "support/environment.h"
 #include "util/result.h"
 
 namespace kovel::signin_test {

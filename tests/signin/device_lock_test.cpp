@@ -11,14 +11,13 @@
 
 #include "signin/child_process.h"
 #include "signin/directory_files.h"
-#include "signin/temporary_directory.h"
+#include "support/temporary_folder.h"
 
 namespace kovel::signin {
 namespace {
 
 using namespace std::chrono_literals;
 using signin_test::read_file;
-using signin_test::TemporaryDirectory;
 using signin_test::write_file;
 using Clock = std::chrono::steady_clock;
 
@@ -44,7 +43,7 @@ class DeviceLock : public ::testing::Test {
     ASSERT_EQ(::utimensat(AT_FDCWD, lock_file.c_str(), times, 0), 0);
   }
 
-  TemporaryDirectory temporary;
+  testing::TemporaryFolder temporary{"kovel-signin-test-"};
   const std::filesystem::path directory = temporary / "nested/shared";
   const std::filesystem::path lock_file = directory / "device.lock";
 };

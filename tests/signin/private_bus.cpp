@@ -37,9 +37,8 @@ bool secret_service_owned(const std::string& address) {
 }  // namespace
 
 Result<std::unique_ptr<PrivateBus>> PrivateBus::start(Keyring keyring) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kovel-bus-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) return error("cannot make a folder for the bus");
-  std::unique_ptr<PrivateBus> bus(new PrivateBus(pattern));
+  std::unique_ptr<PrivateBus> bus(new PrivateBus());
+  if (bus->folder_.path().empty()) return error("cannot make a folder for the bus");
   if (auto started = bus->start_bus(); !started) return error(started.error());
   if (keyring == Keyring::unlocked) {
     if (auto started = bus->start_keyring(); !started) return error(started.error());
@@ -50,8 +49,6 @@ Result<std::unique_ptr<PrivateBus>> PrivateBus::start(Keyring keyring) {
 PrivateBus::~PrivateBus() {
   keyring_.reset();
   bus_.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
 }
 
 Result<void> PrivateBus::start_bus() {

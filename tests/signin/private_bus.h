@@ -9,6 +9,7 @@
 #include <string>
 
 #include "signin/child_process.h"
+#include "support/temporary_folder.h"
 #include "util/result.h"
 
 namespace kovel::signin_test {
@@ -26,11 +27,11 @@ class PrivateBus {
   EnvironmentChanges environment() const { return {{"DBUS_SESSION_BUS_ADDRESS", address_}}; }
 
  private:
-  explicit PrivateBus(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  PrivateBus() = default;
   Result<void> start_bus();
   Result<void> start_keyring();
 
-  std::filesystem::path folder_;
+  testing::TemporaryFolder folder_{"kovel-bus-"};
   std::string address_;
   // Declared last, destroyed first: the keyring before its bus.
   std::unique_ptr<BackgroundProcess> bus_;

@@ -11,15 +11,14 @@
 #include "shared-signin/src/signin_dir.h"
 #include "shared-signin/src/signout_marker.h"
 #include "signin/directory_files.h"
-#include "signin/scoped_environment.h"
-#include "signin/temporary_directory.h"
+#include "support/environment.h"
+#include "support/temporary_folder.h"
 
 namespace kovel::signin {
 namespace {
 
 using signin_test::read_file;
-using signin_test::ScopedEnvironment;
-using signin_test::TemporaryDirectory;
+using testing::ScopedEnvironment;
 using signin_test::write_file;
 namespace fs = std::filesystem;
 
@@ -42,7 +41,7 @@ TEST(SharedDirectorySafety, RefusesADirectorySomebodyElseCouldHavePrepared) {
   for (const auto& [what, prepare] : cases) {
     SCOPED_TRACE(what);
     if (what == "owned by another user" && ::geteuid() != 0) continue;  // only root can give a folder away
-    const TemporaryDirectory temporary;
+    const testing::TemporaryFolder temporary{"kovel-signin-test-"};
     const fs::path directory = temporary / "shared";
     fs::create_directory(directory, temporary.path());
     write_file(directory / "signed-out-at", "77\n");
@@ -60,7 +59,7 @@ TEST(SharedDirectorySafety, RefusesADirectorySomebodyElseCouldHavePrepared) {
 }
 
 TEST(SharedDirectorySafety, TheTemporaryFolderFallbackIsMadePrivate) {
-  const TemporaryDirectory temporary;
+  const testing::TemporaryFolder temporary{"kovel-signin-test-"};
   const ScopedEnvironment environment({{"KOVEL_SIGNIN_DIR", std::nullopt},
                                        {"XDG_RUNTIME_DIR", std::nullopt},
                                        {"HOME", "/home/user"},

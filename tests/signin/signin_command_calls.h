@@ -10,10 +10,10 @@
 
 #include "config/build_settings.h"
 #include "signin/last_seen_signout.h"
-#include "signin/scoped_environment.h"
 #include "signin/signin_commands.h"
-#include "signin/temporary_directory.h"
+#include "support/environment.h"
 #include "support/shell_calls.h"
+#include "support/temporary_folder.h"
 
 namespace kovel::signin_test {
 
@@ -38,9 +38,9 @@ class SigninCommandCalls {
   static nlohmann::json refusal(std::string_view word) { return {{"error", word}}; }
 
   const std::string own_page = std::string(config::start_url);
-  TemporaryDirectory temporary;
+  testing::TemporaryFolder temporary{"kovel-signin-test-"};
   const std::filesystem::path directory = temporary / "shared";
-  const ScopedEnvironment environment{{{"KOVEL_SIGNIN_DIR", directory.string()}}};
+  const testing::ScopedEnvironment environment{{{"KOVEL_SIGNIN_DIR", directory.string()}}};
   testing::ShellCalls calls{{signin::signin_commands()}};
   std::string logged;  // of the latest call
 };

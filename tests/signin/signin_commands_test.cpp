@@ -98,7 +98,7 @@ TEST_F(SigninCommands, TheStateIsWhetherAValidRecordIsStored) {
 
 TEST_F(SigninCommands, SwitchedOffNothingIsTouchedButForgetHereStillResetsThePage) {
   ASSERT_TRUE(store_shared_record(entry, valid_text));
-  const signin_test::ScopedEnvironment off({{"KOVEL_SHARED_SIGNIN", std::optional<std::string>(" 0\t")}});
+  const testing::ScopedEnvironment off({{"KOVEL_SHARED_SIGNIN", std::optional<std::string>(" 0\t")}});
   EXPECT_EQ(page.call("kovel_signin_state"), json({{"signed_in", false}}));
   EXPECT_EQ(page.call("kovel_signin_mint", {{"access", "access-token"}}), json(false));
   EXPECT_EQ(page.call("kovel_signin_share", {{"ticket", "ticket-0123456789abcdef"}}), json(false));

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "signin/scoped_environment.h"
-#include "signin/temporary_directory.h"
+#include "support/environment.h"
+#include "support/temporary_folder.h"
 
 namespace kovel::signin {
 namespace {
 
-using signin_test::ScopedEnvironment;
-using signin_test::TemporaryDirectory;
+using testing::ScopedEnvironment;
 
 TEST(SigninDir, HashesTheHomeLikeTheOtherPrograms) {
   struct Case {
@@ -27,7 +26,7 @@ TEST(SigninDir, HashesTheHomeLikeTheOtherPrograms) {
 }
 
 TEST(SigninDir, FollowsTheEnvironmentInItsOrder) {
-  const TemporaryDirectory temporary;
+  const testing::TemporaryFolder temporary{"kovel-signin-test-"};
   const std::string tmp = temporary.path().string();
   struct Case {
     std::optional<std::string> chosen, runtime, home;

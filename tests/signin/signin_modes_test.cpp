@@ -7,7 +7,7 @@
 #include "shared-signin/src/vault.h"
 #include "signin/child_process.h"
 #include "signin/keyring_environment.h"
-#include "signin/temporary_directory.h"
+#include "support/temporary_folder.h"
 
 namespace kovel::signin {
 namespace {
@@ -17,7 +17,6 @@ using signin_test::BackgroundProcess;
 using signin_test::EnvironmentChanges;
 using signin_test::Finished;
 using signin_test::PrivateBus;
-using signin_test::TemporaryDirectory;
 
 const std::string valid_text = R"({"v":1,"user_id":"user-1","refresh_token":"abcdefghijklmnop","updated_at":5})";
 
@@ -43,7 +42,7 @@ class SigninModes : public ::testing::Test {
   }
 
   const VaultEntry entry = vault_entry();
-  TemporaryDirectory temporary;
+  testing::TemporaryFolder temporary{"kovel-signin-test-"};
   const std::filesystem::path directory = temporary / "shared";
 };
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "signin/scoped_environment.h"
+#include "support/environment.h"
 
 namespace kovel::signin {
 namespace {
@@ -31,7 +31,7 @@ TEST(SigninSwitch, OnlyAZeroWithWhiteSpaceAroundItTurnsTheSharedSigninOff) {
       {"0\xc0", true},
   };
   for (const auto& [value, enabled] : cases) {
-    const signin_test::ScopedEnvironment environment({{"KOVEL_SHARED_SIGNIN", value}});
+    const testing::ScopedEnvironment environment({{"KOVEL_SHARED_SIGNIN", value}});
     EXPECT_EQ(shared_signin_enabled(), enabled) << (value ? '"' + *value + '"' : "unset");
   }
 }

@@ -9,13 +9,12 @@
 
 #include "shared-signin/src/clock.h"
 #include "signin/directory_files.h"
-#include "signin/temporary_directory.h"
+#include "support/temporary_folder.h"
 
 namespace kovel::signin {
 namespace {
 
 using signin_test::read_file;
-using signin_test::TemporaryDirectory;
 using signin_test::write_file;
 
 TEST(SignoutMarker, ReadsTheTextAsOneSignedNumber) {
@@ -53,7 +52,7 @@ TEST(SignoutMarker, ReadsTheTextAsOneSignedNumber) {
 
 class SignoutMarkerFiles : public ::testing::Test {
  protected:
-  TemporaryDirectory temporary;
+  testing::TemporaryFolder temporary{"kovel-signin-test-"};
   const std::filesystem::path directory = temporary / "shared";
   const std::filesystem::path marker = directory / "signed-out-at";
 };

@@ -8,8 +8,8 @@
 
 #include "signin/directory_files.h"
 #include "signin/last_seen_signout.h"
-#include "signin/scoped_environment.h"
-#include "signin/temporary_directory.h"
+#include "support/environment.h"
+#include "support/temporary_folder.h"
 #include "support/test_backend.h"
 
 namespace kovel::signin {
@@ -37,9 +37,9 @@ class SignoutCheck : public ::testing::Test {
     signin_test::write_file(directory / "signed-out-at", std::string(text));
   }
 
-  signin_test::TemporaryDirectory temporary;
+  testing::TemporaryFolder temporary{"kovel-signin-test-"};
   const std::filesystem::path directory = temporary / "shared";
-  const signin_test::ScopedEnvironment environment{{{"KOVEL_SIGNIN_DIR", directory.string()}}};
+  const testing::ScopedEnvironment environment{{{"KOVEL_SIGNIN_DIR", directory.string()}}};
   // Waits for the checks handed to the one blocking thread so far.
   void checks_done() { ASSERT_TRUE(runtime.run_blocking([] {})); }
 
@@ -109,7 +109,7 @@ TEST_F(SignoutCheck, TheFocusHandlerChecksOnFocusGainedOnly) {
 TEST_F(SignoutCheck, WatchingStartsOnlyWhenTheSharedSigninIsOn) {
   write_marker("5");
   {
-    const signin_test::ScopedEnvironment off({{"KOVEL_SHARED_SIGNIN", std::optional<std::string>(" 0")}});
+    const testing::ScopedEnvironment off({{"KOVEL_SHARED_SIGNIN", std::optional<std::string>(" 0")}});
     start_signout_watch(*backend, runtime, start);
     EXPECT_FALSE(backend->window("main")->on_event);
     backend->advance(signout_watch_period);

@@ -14,9 +14,10 @@
 
 #include "bodrin/store_download_commands.h"
 #include "downloads/download_slot.h"
-#include "e2e/temporary_folder.h"
 #include "shell/shell.h"
 #include "support/answers.h"
+#include "support/environment.h"
+#include "support/temporary_folder.h"
 #include "support/test_backend.h"
 #include "update/update_commands.h"
 #include "util/base64.h"
@@ -30,11 +31,10 @@ class DownloadShell {
  public:
   explicit DownloadShell(const std::string& main_page = edition_page)
       : temporary_("kovel downloads-test-"),
+        tmpdir_({{"TMPDIR", temporary_.path().string()}}),
         backend_(std::make_shared<TestBackend>()),
         access_(std::move(config::build_access_table()).value()),
         shell_(backend_, access_) {
-    if (const char* saved = std::getenv("TMPDIR")) saved_tmpdir_ = saved;
-    setenv("TMPDIR", temporary_.path().c_str(), 1);
     shell_.dispatcher().add(update::update_commands());
     shell_.dispatcher().add(bodrin::store_download_commands());
     shell_.states().manage(update_slot_);
@@ -45,12 +45,6 @@ class DownloadShell {
       window.address = page;
       static_cast<void>(backend_->create_window(window));
     }
-  }
-  ~DownloadShell() {
-    if (saved_tmpdir_)
-      setenv("TMPDIR", saved_tmpdir_->c_str(), 1);
-    else
-      unsetenv("TMPDIR");
   }
   DownloadShell(const DownloadShell&) = delete;
   DownloadShell& operator=(const DownloadShell&) = delete;
@@ -99,8 +93,8 @@ class DownloadShell {
   const Answers& answers() const { return answers_; }
 
  private:
-  e2e::TemporaryFolder temporary_;
-  std::optional<std::string> saved_tmpdir_;
+  TemporaryFolder temporary_;
+  ScopedEnvironment tmpdir_;
   std::shared_ptr<TestBackend> backend_;
   config::AccessTable access_;
   Answers answers_;

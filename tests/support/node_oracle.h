@@ -3,9 +3,7 @@
 // error, so a differential test fails instead of passing without a reference.
 #pragma once
 
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/temporary_folder.h"
 #include "util/result.h"
 
 namespace kovel::testing {
@@ -41,10 +40,8 @@ inline Result<nlohmann::json> run_node_oracle(const std::string& script,
   const auto script_path = std::filesystem::path(KOVEL_SOURCE_DIR) / "tests/oracles" / script;
   if (!std::filesystem::exists(script_path)) return error("oracle script missing: " + script_path.string());
 
-  static std::atomic<int> counter{0};
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-      ("kovel-oracle-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::create_directories(dir);
+  const TemporaryFolder temporary("kovel-oracle-");
+  const std::filesystem::path& dir = temporary.path();
   {
     std::ofstream out(dir / "request.json", std::ios::binary);
     out << request.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -57,7 +54,6 @@ inline Result<nlohmann::json> run_node_oracle(const std::string& script,
   const int status = std::system(command.c_str());
   const std::string answer = read_text(dir / "answer.json");
   const std::string errors = read_text(dir / "errors.txt");
-  std::filesystem::remove_all(dir);
   if (status != 0) return error(script + " failed (run scripts/setup?): " + errors);
   auto parsed = nlohmann::json::parse(answer, nullptr, false);
   if (parsed.is_discarded()) return error(script + " wrote no JSON: " + errors);

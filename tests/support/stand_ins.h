@@ -13,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "support/environment.h"
+#include "support/temporary_folder.h"
+
 namespace kovel::testing {
 
 // One run of a stand-in: argv[0] is the program's name, then its arguments.
@@ -25,25 +28,12 @@ class ProgramDirectory {
     only,   // the directory alone: no program of the machine is found
   };
 
-  explicit ProgramDirectory(Search search = Search::first) {
-    const auto pattern = (std::filesystem::temp_directory_path() / "kovel-programs-XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
-    directory_ = name.data();
-    if (const char* path = std::getenv("PATH")) saved_path_ = path;
-    const std::string path = search == Search::only ? directory_.string() : directory_.string() + ":" + saved_path_;
-    setenv("PATH", path.c_str(), 1);
-    setenv("KOVEL_STAND_IN_LOG", log_path().c_str(), 1);
+  explicit ProgramDirectory(Search search = Search::first)
+      : directory_(folder_.path()),
+        environment_({{"PATH", search == Search::only ? directory_.string() : directory_.string() + ":" + machine_path()},
+                      {"KOVEL_STAND_IN_LOG", log_path().string()}}) {
+    if (directory_.empty()) throw std::runtime_error("mkdtemp failed");
   }
-  ~ProgramDirectory() {
-    setenv("PATH", saved_path_.c_str(), 1);
-    unsetenv("KOVEL_STAND_IN_LOG");
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-  ProgramDirectory(const ProgramDirectory&) = delete;
-  ProgramDirectory& operator=(const ProgramDirectory&) = delete;
 
   const std::filesystem::path& path() const { return directory_; }
   std::filesystem::path log_path() const { return directory_ / "argv.log"; }
@@ -98,8 +88,14 @@ class ProgramDirectory {
   void clear_log() const { std::filesystem::remove(log_path()); }
 
  private:
-  std::filesystem::path directory_;
-  std::string saved_path_;
+  static std::string machine_path() {
+    const char* path = std::getenv("PATH");
+    return path ? path : "";
+  }
+
+  TemporaryFolder folder_{"kovel-programs-"};
+  const std::filesystem::path directory_;
+  ScopedEnvironment environment_;
 };
 
 }  // namespace kovel::testing

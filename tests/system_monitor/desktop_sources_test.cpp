@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "support/environment.h"
 #include "system_monitor/autostart_entries.h"
 #include "system_monitor/client_windows.h"
 #include "system_monitor/fixture_tree.h"
@@ -58,19 +59,10 @@ TEST(Services, LoadedUnitsAndUnitFilesTogetherInThePagesWords) {
 
 class SystemBus {
  public:
-  explicit SystemBus(const std::string& address) {
-    if (const char* saved = std::getenv("DBUS_SYSTEM_BUS_ADDRESS")) saved_ = saved;
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
-  }
-  ~SystemBus() {
-    if (saved_)
-      setenv("DBUS_SYSTEM_BUS_ADDRESS", saved_->c_str(), 1);
-    else
-      unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
-  }
+  explicit SystemBus(const std::string& address) : address_({{"DBUS_SYSTEM_BUS_ADDRESS", address}}) {}
 
  private:
-  std::optional<std::string> saved_;
+  kovel::testing::ScopedEnvironment address_;
 };
 
 TEST(Services, AskTheManagerOnTheSystemBus) {

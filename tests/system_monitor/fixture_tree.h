@@ -12,6 +12,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "support/temporary_folder.h"
+
 namespace kovel::system_monitor::testing {
 
 // The paths are plain C strings so that a braced pair of texts is never
@@ -30,10 +32,8 @@ struct FixtureLink {
 
 class FixtureTree {
  public:
-  FixtureTree() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kovel-fixture-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
+  FixtureTree() : root_(folder_.path()) {
+    if (root_.empty()) throw std::runtime_error("mkdtemp failed");
   }
   // Explicit, so that a braced pair of lists is never taken for a tree of its own.
   explicit FixtureTree(std::initializer_list<FixtureFile> files, std::initializer_list<FixtureLink> links = {})
@@ -41,13 +41,6 @@ class FixtureTree {
     for (const FixtureFile& file : files) write(file.path, file.text);
     for (const FixtureLink& link : links) this->link(link.path, link.target);
   }
-  ~FixtureTree() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  FixtureTree(const FixtureTree&) = delete;
-  FixtureTree& operator=(const FixtureTree&) = delete;
-
   const std::filesystem::path& path() const { return root_; }
   std::filesystem::path operator/(std::string_view relative) const { return root_ / relative; }
 
@@ -64,7 +57,8 @@ class FixtureTree {
   }
 
  private:
-  std::filesystem::path root_;
+  kovel::testing::TemporaryFolder folder_{"kovel-fixture-"};
+  const std::filesystem::path root_;
 };
 
 }  // namespace kovel::system_monitor::testing

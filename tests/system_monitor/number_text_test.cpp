@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
+#include "support/environment.h"
 #include "system_monitor/fixture_tree.h"
 
 namespace kovel::system_monitor {
@@ -20,17 +22,15 @@ class DecimalCommaLocale {
   DecimalCommaLocale() {
     const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder_ / "de_DE.UTF-8").string() + "' 2>/dev/null";
     if (std::system(command.c_str()) > 1) return;  // 1: compiled with warnings
-    setenv("LOCPATH", folder_.path().c_str(), 1);
+    locale_path_.emplace(kovel::testing::EnvironmentChanges{{"LOCPATH", folder_.path().string()}});
     active_ = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
   }
-  ~DecimalCommaLocale() {
-    std::setlocale(LC_NUMERIC, "C");
-    unsetenv("LOCPATH");
-  }
+  ~DecimalCommaLocale() { std::setlocale(LC_NUMERIC, "C"); }
   bool active() const { return active_; }
 
  private:
   testing::FixtureTree folder_;
+  std::optional<kovel::testing::ScopedEnvironment> locale_path_;
   bool active_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "platform/process_list.h"
 #include "platform/sys_files.h"
+#include "support/environment.h"
 #include "support/stand_ins.h"
 #include "system_monitor/fixture_tree.h"
 #include "system_monitor/run_command.h"
@@ -106,17 +107,16 @@ TEST(RunCommand, StartsALiteralArgvAndRemovesNothing) {
   programs.write("a", "#!/bin/sh\n. \"${0%/*}/record.sh\"\n");
   const testing::FixtureTree home;
   std::ofstream(home.path() / "keep") << "x";
-  const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
-  setenv("HOME", home.path().c_str(), 1);
-
-  ASSERT_TRUE(run_command("a 'b c'"));
-  ASSERT_TRUE(run_command("echo hi; rm -rf ~"));
-  const auto runs = programs.runs_once(2);
-  ASSERT_EQ(runs.size(), 2u);
-  EXPECT_EQ(runs[0], (kovel::testing::Argv{"a", "b c"}));
-  EXPECT_EQ(runs[1], (kovel::testing::Argv{"echo", "hi;", "rm", "-rf", "~"}));
-  EXPECT_TRUE(std::filesystem::exists(home.path() / "keep"));
-  setenv("HOME", saved_home.c_str(), 1);
+  {
+    const kovel::testing::ScopedEnvironment at_home({{"HOME", home.path().string()}});
+    ASSERT_TRUE(run_command("a 'b c'"));
+    ASSERT_TRUE(run_command("echo hi; rm -rf ~"));
+    const auto runs = programs.runs_once(2);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], (kovel::testing::Argv{"a", "b c"}));
+    EXPECT_EQ(runs[1], (kovel::testing::Argv{"echo", "hi;", "rm", "-rf", "~"}));
+    EXPECT_TRUE(std::filesystem::exists(home.path() / "keep"));
+  }
 
   for (const char* blank : {"", "   ", " \t\n ", "\u3000"}) EXPECT_EQ(run_command(blank).error(), "empty") << blank;
   EXPECT_EQ(run_command("no-such-program --flag").error(), "program not found");

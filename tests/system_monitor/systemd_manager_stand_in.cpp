@@ -20,9 +20,7 @@ constexpr char manager_interface[] = R"xml(<node>
 }  // namespace
 
 PrivateBus::PrivateBus() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kovel-bus-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) return;
-  folder_ = pattern;
+  if (folder_.path().empty()) return;
   int reply[2];
   if (pipe(reply) != 0) return;
   const std::string listen = "--address=unix:path=" + (folder_ / "bus").string();
@@ -44,8 +42,6 @@ PrivateBus::~PrivateBus() {
     kill(daemon_, SIGTERM);
     waitpid(daemon_, nullptr, 0);
   }
-  std::error_code ignored;
-  if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
 }
 
 SystemdManagerStandIn::SystemdManagerStandIn(const std::string& address, std::vector<LoadedUnit> units,

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/temporary_folder.h"
 #include "system_monitor/systemd_services.h"
 
 namespace kovel::system_monitor::testing {
@@ -27,7 +28,7 @@ class PrivateBus {
   const std::string& address() const { return address_; }
 
  private:
-  std::filesystem::path folder_;
+  kovel::testing::TemporaryFolder folder_{"kovel-bus-"};
   pid_t daemon_ = -1;
   std::string address_;
 };

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "e2e/temporary_folder.h"
+#include "support/temporary_folder.h"
 #include "terminal/session_environment.h"
 #include "terminal/shells.h"
 
@@ -34,7 +34,7 @@ class ShellsTest : public ::testing::Test {
     return {{"id", id}, {"name", "shell-" + id}, {"path", path}};
   }
 
-  e2e::TemporaryFolder folder_{"kovel-shells-"};
+  kovel::testing::TemporaryFolder folder_{"kovel-shells-"};
 };
 
 TEST_F(ShellsTest, TheLoginShellComesFirstThenTheFileInItsOrder) {

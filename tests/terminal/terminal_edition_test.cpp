@@ -12,7 +12,8 @@
 #include <fstream>
 
 #include "config/start_address.h"
-#include "e2e/temporary_folder.h"
+#include "support/environment.h"
+#include "support/temporary_folder.h"
 #include "terminal/terminal_calls.h"
 
 namespace kovel::terminal {
@@ -119,7 +120,7 @@ TEST_F(TerminalEditionTest, ABrokenTableLockAnswersBusyAndEndsTheShellItStarted)
 }
 
 TEST_F(TerminalEditionTest, AShellTextIsAProgramNeverACommandLine) {
-  const e2e::TemporaryFolder folder("kovel-terminal-");
+  const kovel::testing::TemporaryFolder folder("kovel-terminal-");
   EXPECT_EQ(terminal_.call("pty_spawn", {{"shell", "sh -c 'touch X'"}, {"cwd", folder.path()}}),
             refusal("program not found"));
   const std::string with_path = "sh -c 'touch " + (folder.path() / "Y").string() + "'";
@@ -197,11 +198,10 @@ TEST_F(TerminalEditionTest, TheShellHasOurEnvironmentWithTheTerminalsOwnVariable
 }
 
 TEST_F(TerminalEditionTest, TheShellStartsInTheFolderAskedForElseAtHome) {
-  const e2e::TemporaryFolder home("kovel-home-");
-  const e2e::TemporaryFolder work("kovel-work-");
+  const kovel::testing::TemporaryFolder home("kovel-home-");
+  const kovel::testing::TemporaryFolder work("kovel-work-");
   std::ofstream(work.path() / "a-file") << "x";
-  const std::string old_home = std::getenv("HOME") ? std::getenv("HOME") : "";
-  setenv("HOME", home.path().c_str(), 1);
+  const kovel::testing::ScopedEnvironment at_home({{"HOME", home.path().string()}});
   const std::string relative = fs::relative(work.path(), fs::current_path()).string();
   struct Case {
     json cwd;
@@ -224,7 +224,6 @@ TEST_F(TerminalEditionTest, TheShellStartsInTheFolderAskedForElseAtHome) {
                                                             : fs::current_path().string();
   const std::uint32_t id = terminal_.spawn();
   EXPECT_EQ(terminal_.run(id, "pwd"), fallback);
-  setenv("HOME", old_home.c_str(), 1);
 }
 
 TEST_F(TerminalEditionTest, AShellThatExitsEndsItsOutputAndIsCollectedButStaysListed) {

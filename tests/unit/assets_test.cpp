@@ -1,7 +1,6 @@
 #include "config/assets.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 
 #include "config/default_icon.h"
 #include "support/node_oracle.h"
+#include "support/temporary_folder.h"
 
 namespace kovel::config {
 namespace {
@@ -139,9 +139,7 @@ TEST(ServeLocal, RequestPathsFindTheirAsset) {
 // A table of our own making, with the index page intact and the splash
 // page's stream replaced.
 AssetProvider with_splash_stream(std::span<const unsigned char> splash) {
-  static constexpr PerfectHash<2> layout(
-      std::array<std::string_view, 2>{"/index.html", "/splash.html"});
-  return AssetProvider(AssetTable(layout, {{stored_stream("/index.html"), splash}}));
+  return AssetProvider(AssetTable({{"/index.html", stored_stream("/index.html")}, {"/splash.html", splash}}));
 }
 
 TEST(ServeLocal, AStreamThatDoesNotDecompressCountsAsMissing) {
@@ -171,15 +169,17 @@ TEST(ServeLocal, AStreamThatDoesNotDecompressCountsAsMissing) {
 }
 
 TEST(ServeLocal, TriesTheKeyThenPageThenFolderIndexThenTheIndexPage) {
-  static constexpr PerfectHash<7> layout(
-      std::array<std::string_view, 7>{"/index.html", "/a", "/a.html", "/a/index.html", "/b.html",
-                                      "/b/index.html", "/c/index.html"});
   const auto index = stored_stream("/index.html");
   const auto icon = stored_stream("/icon.png");
   const auto splash = stored_stream("/splash.html");
   const auto font = stored_stream("/vazirmatn.woff2");
-  const AssetProvider provider(
-      AssetTable(layout, {{index, icon, splash, font, splash, font, font}}));
+  const AssetProvider provider(AssetTable({{"/index.html", index},
+                                           {"/a", icon},
+                                           {"/a.html", splash},
+                                           {"/a/index.html", font},
+                                           {"/b.html", splash},
+                                           {"/b/index.html", font},
+                                           {"/c/index.html", font}}));
 
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"/a", "/icon.png"},         {"/b", "/splash.html"}, {"/c", "/vazirmatn.woff2"},
@@ -194,16 +194,14 @@ TEST(ServeLocal, TriesTheKeyThenPageThenFolderIndexThenTheIndexPage) {
 }
 
 TEST(ServeLocal, NotFoundOnlyWithoutAnIndexPage) {
-  static constexpr PerfectHash<1> splash_only(std::array<std::string_view, 1>{"/splash.html"});
-  const AssetProvider provider(AssetTable(splash_only, {{stored_stream("/splash.html")}}));
+  const AssetProvider provider(AssetTable({{"/splash.html", stored_stream("/splash.html")}}));
   EXPECT_FALSE(serve_local(provider, "/").has_value());
   EXPECT_FALSE(serve_local(provider, "/nothing-here").has_value());
   EXPECT_TRUE(serve_local(provider, "/splash").has_value());
 
   const std::string garbage = "not brotli";
   const std::vector<unsigned char> broken(garbage.begin(), garbage.end());
-  static constexpr PerfectHash<1> index_only(std::array<std::string_view, 1>{"/index.html"});
-  EXPECT_FALSE(serve_local(AssetProvider(AssetTable(index_only, {{broken}})), "/").has_value());
+  EXPECT_FALSE(serve_local(AssetProvider(AssetTable({{"/index.html", broken}})), "/").has_value());
 }
 
 std::uint32_t big_endian(std::string_view bytes, std::size_t at) {
@@ -369,17 +367,13 @@ class SplashScript : public SplashPage {
     const std::string node = KOVEL_NODE;
     ASSERT_FALSE(node.empty()) << "node was not found when the build was configured";
     node_ = shell_quote(node);
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kovel-splash-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
+    ASSERT_FALSE(dir_.empty());
     const std::size_t open = page.find("<script>");
     const std::size_t close = page.find("</script>");
     ASSERT_NE(open, std::string::npos);
     ASSERT_NE(close, std::string::npos);
     write("splash.js", page.substr(open + 8, close - open - 8));
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   void write(const std::string& name, std::string_view text) const {
     std::ofstream(dir_ / name, std::ios::binary) << text;
@@ -393,7 +387,8 @@ class SplashScript : public SplashPage {
   }
   std::string file(const std::string& name) const { return shell_quote((dir_ / name).string()); }
 
-  std::filesystem::path dir_;
+  const testing::TemporaryFolder temporary_{"kovel-splash-"};
+  const std::filesystem::path dir_ = temporary_.path();
   std::string node_;
 };
 

@@ -14,6 +14,7 @@
 
 #include "config/build_settings.h"
 #include "shell/builtin/base_directories.h"
+#include "support/temporary_folder.h"
 
 namespace kovel::shell::builtin {
 namespace {
@@ -45,7 +46,8 @@ json directories_in_session(const std::map<std::string, std::string>& environmen
 }
 
 TEST(BaseDirectories, FollowTheSessionsXdgSettings) {
-  const auto root = std::filesystem::temp_directory_path() / fmt::format("kovel-dirs-{}", getpid());
+  const testing::TemporaryFolder temporary("kovel-dirs-");
+  const std::filesystem::path& root = temporary.path();
   std::filesystem::create_directories(root / "config");
   std::ofstream(root / "config/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Desk\"\n"
                                                    "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n"
@@ -60,7 +62,6 @@ TEST(BaseDirectories, FollowTheSessionsXdgSettings) {
                                              {"XDG_RUNTIME_DIR", r + "/run"},
                                              {"TMPDIR", r + "/tmp"}},
                                             root / "answers.json");
-  std::filesystem::remove_all(root);
 
   const std::string id(config::identifier);
   EXPECT_EQ(found, json({{"home", r + "/home"},

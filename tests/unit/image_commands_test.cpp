@@ -2,14 +2,13 @@
 // gdk-pixbuf, the sizes it refuses, and images as resources a page releases.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include "shell/builtin/resource_commands.h"
 #include "shell/gtk/builtin/image_commands.h"
 #include "support/shell_calls.h"
+#include "support/temporary_folder.h"
 #include "util/base64.h"
 
 namespace kovel::shell::builtin {
@@ -55,12 +54,12 @@ TEST_F(ImageCommandsTest, EncodedImagesDecodeToStraightRgbaRowsTopToBottom) {
   EXPECT_EQ(read_back("image:from_bytes", {{"bytes", strip_png}}),
             json({{"rgba", strip_rgba}, {"size", {{"width", 3}, {"height", 1}}}}));
 
-  const auto file = std::filesystem::temp_directory_path() / fmt::format("kovel-image-{}.png", getpid());
+  const testing::TemporaryFolder folder("kovel-image-");
+  const auto file = folder / "quad.png";
   const auto png = base64::decode(quad_png).value();
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<long>(png.size()));
   EXPECT_EQ(read_back("image:from_path", {{"path", file.string()}}),
             json({{"rgba", quad_rgba}, {"size", {{"width", 2}, {"height", 2}}}}));
-  std::filesystem::remove(file);
 }
 
 TEST_F(ImageCommandsTest, BadPixelsSizesAndBytesAreRefused) {

@@ -8,6 +8,7 @@
 
 #include "config/build_settings.h"
 #include "main/installer_language.h"
+#include "support/environment.h"
 #include "support/stand_ins.h"
 
 namespace kovel::app {
@@ -65,9 +66,7 @@ class InstallerLanguageLookup : public ::testing::Test {
  protected:
   InstallerLanguageLookup() : programs_(ProgramDirectory::Search::only) {
     programs_.add_stand_in("reg");
-    setenv("KOVEL_REG_DATA", data_path().c_str(), 1);
   }
-  ~InstallerLanguageLookup() override { unsetenv("KOVEL_REG_DATA"); }
 
   std::string data_path() const { return (programs_.path() / "registry").string(); }
 
@@ -83,6 +82,7 @@ class InstallerLanguageLookup : public ::testing::Test {
   }
 
   ProgramDirectory programs_;
+  const testing::ScopedEnvironment reg_data_{{{"KOVEL_REG_DATA", data_path()}}};
 };
 
 TEST_F(InstallerLanguageLookup, AsksRegForTheMakersKeyAndReadsItsValue) {

@@ -8,6 +8,7 @@
 #include "shell/payload.h"
 #include "shell/shell.h"
 #include "support/answers.h"
+#include "support/environment.h"
 #include "support/test_backend.h"
 
 namespace kovel::shell {
@@ -57,12 +58,12 @@ config::AccessTable probe_access() {
   config::Capability capability = config::shell_capability();
   for (const CommandSpec& command : readers) {
     const std::string identifier = "allow-" + config::identifier_part(command.name);
-    own.permissions[identifier] = {identifier, {std::string(command.name)}, {}, {}, {}, {}, {}, {}};
+    own.permissions[identifier] = {identifier, {std::string(command.name)}, {}};
     capability.permissions.push_back(identifier);
   }
   config::ManifestTable manifests = config::builtin_manifests();
   manifests.emplace(config::own_manifest_key, std::move(own));
-  return std::move(config::resolve_capability(capability, std::move(manifests))).value();
+  return std::move(config::resolve_capability(capability, manifests)).value();
 }
 
 // Menus, tray icons and images are GTK objects that need the window system's
@@ -154,11 +155,10 @@ TEST(MalformedCalls, AreEachAnsweredExactlyOnce) {
   auto backend = std::make_shared<testing::TestBackend>();
   ASSERT_TRUE(backend->create_window({.label = "main", .address = "https://web.kovel.ir/app/media-video"}));
   // No outside program can be found, so no malformed call starts one.
-  const std::string saved_path = getenv("PATH");
-  setenv("PATH", "/nonexistent", 1);
   testing::Answers answers;
   std::size_t sent = 0;
   {
+    const testing::ScopedEnvironment no_programs{{{"PATH", "/nonexistent"}}};
     Shell shell(backend, access);
     shell.dispatcher().add(readers);
     for (const auto table : app::program_commands()) shell.dispatcher().add(table);
@@ -185,7 +185,6 @@ TEST(MalformedCalls, AreEachAnsweredExactlyOnce) {
     }
     ASSERT_TRUE(answers.wait_for(sent));
   }
-  setenv("PATH", saved_path.c_str(), 1);
   EXPECT_EQ(answers.total(), sent);
   for (std::size_t i = 0; i < sent; ++i) ASSERT_EQ(answers.times_answered(std::to_string(i)), 1u) << i;
 }

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
@@ -21,6 +20,7 @@
 
 #include "config/build_settings.h"
 #include "support/node_oracle.h"
+#include "support/temporary_folder.h"
 #include "util/base64.h"
 #include "util/utf8.h"
 
@@ -76,9 +76,8 @@ TEST(PageScriptTexts, EveryScriptAndEveryFilledTextPassesNodeCheck) {
   }
   ASSERT_FALSE(files.empty());
 
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("kovel-page-scripts-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const testing::TemporaryFolder temporary("kovel-page-scripts-");
+  const std::filesystem::path& dir = temporary.path();
   const std::pair<std::string, std::string> filled[] = {
       {"bridge.js", bridge_script("a \"key\" \\ with </script> and\nlines")},
       {"block.js", block()},
@@ -88,7 +87,6 @@ TEST(PageScriptTexts, EveryScriptAndEveryFilledTextPassesNodeCheck) {
     files.push_back(dir / name);
   }
   for (const auto& file : files) EXPECT_TRUE(node_accepts(file)) << file;
-  std::filesystem::remove_all(dir);
 }
 
 TEST(PageScriptTexts, TheBlockIsTheFourScriptsInOrderWithOnlyTheDomainFilledIn) {

@@ -19,7 +19,6 @@ TEST(OwnManifest, HoldsAnAllowAndADenyRecordPerGrantedCommandInByteOrder) {
   EXPECT_EQ(manifest.permissions.rbegin()->first, "deny-tts-stop");
   EXPECT_FALSE(manifest.default_set);
   EXPECT_TRUE(manifest.permission_sets.empty());
-  EXPECT_FALSE(manifest.global_scope_schema);
 
   std::size_t allows = 0;
   std::string previous;
@@ -27,8 +26,6 @@ TEST(OwnManifest, HoldsAnAllowAndADenyRecordPerGrantedCommandInByteOrder) {
     EXPECT_LT(previous, key);
     previous = key;
     EXPECT_EQ(record.identifier, key);
-    EXPECT_FALSE(record.description || record.allowed_scope || record.denied_scope || record.platforms ||
-                 record.version);
     EXPECT_GE(key.size(), 12u) << key;
     EXPECT_LE(key.size(), 30u) << key;
     const bool allow = key.starts_with("allow-");
@@ -109,11 +106,6 @@ TEST(AccessTable, GrantsEveryAdmittedCommandTheSameFourEntries) {
   ASSERT_TRUE(table) << table.error();
   EXPECT_EQ(table->allowed.size(), 148u);
   EXPECT_TRUE(table->denied.empty());
-  EXPECT_TRUE(table->scopes.empty());
-  EXPECT_TRUE(table->global_scope.empty());
-  EXPECT_TRUE(table->own_manifest);
-  EXPECT_EQ(table->manifests.size(), 11u);
-  EXPECT_EQ(table->manifests.begin()->first, own_manifest_key);
 
   for (const auto& [name, entries] : table->allowed) {
     ASSERT_EQ(entries.size(), 4u) << name;
@@ -127,7 +119,6 @@ TEST(AccessTable, GrantsEveryAdmittedCommandTheSameFourEntries) {
       EXPECT_EQ(entry.window_patterns[1].text(), "kovel-battle-*");
       EXPECT_EQ(entry.window_patterns[2].text(), "private-*");
       EXPECT_TRUE(entry.webview_patterns.empty());
-      EXPECT_FALSE(entry.scope_key);
     }
   }
   std::size_t own = 0;
@@ -149,7 +140,7 @@ TEST(Capability, RefusesToResolveAnUnknownPermission) {
   capability.permissions.push_back("allow-no-such-command");
   ManifestTable manifests = builtin_manifests();
   manifests.emplace(own_manifest_key, own_permission_manifest());
-  const auto table = resolve_capability(capability, std::move(manifests));
+  const auto table = resolve_capability(capability, manifests);
   ASSERT_FALSE(table);
   EXPECT_NE(table.error().find("allow-no-such-command"), std::string::npos);
 }

@@ -14,6 +14,7 @@
 #include "shell/gtk/builtin/menu_commands.h"
 #include "shell/gtk/builtin/tray_commands.h"
 #include "support/shell_calls.h"
+#include "support/temporary_folder.h"
 
 namespace kovel::shell::builtin {
 namespace {
@@ -30,13 +31,7 @@ class TrayCommandsTest : public ::testing::Test {
 
   void SetUp() override {
     if (!displayed_) GTEST_SKIP() << "needs a display; the test scripts run this under Xvfb";
-    char folder[] = "/tmp/kovel-tray-test-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    folder_ = folder;
-  }
-
-  void TearDown() override {
-    if (!folder_.empty()) fs::remove_all(folder_);
+    ASSERT_FALSE(folder_.empty());
   }
 
   json call(const std::string& command, json args) { return shell_.call(command, std::move(args)); }
@@ -52,7 +47,8 @@ class TrayCommandsTest : public ::testing::Test {
   }
 
   static bool displayed_;
-  fs::path folder_;
+  const testing::TemporaryFolder temporary_{"kovel-tray-test-"};
+  const fs::path folder_ = temporary_.path();
   testing::ShellCalls shell_{tray_builtin_commands(), menu_builtin_commands(), image_builtin_commands(),
                              resource_builtin_commands()};
 };

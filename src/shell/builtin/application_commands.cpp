@@ -24,8 +24,7 @@ Result<nlohmann::json> register_listener(CommandContext& context) {
 }
 
 Result<nlohmann::json> remove_listener(CommandContext& context) {
-  builtin::remove_listener(context, EventListener::Scope::application);
-  return nlohmann::json(nullptr);
+  return builtin::remove_listener(context, EventListener::Scope::application);
 }
 
 constexpr CommandSpec commands[] = {

@@ -11,8 +11,7 @@ Result<nlohmann::json> listen(CommandContext& context) {
 }
 
 Result<nlohmann::json> unlisten(CommandContext& context) {
-  remove_listener(context, EventListener::Scope::webview);
-  return nlohmann::json(nullptr);
+  return remove_listener(context, EventListener::Scope::webview);
 }
 
 // Every page hears it, so application listeners do too: they live in pages.

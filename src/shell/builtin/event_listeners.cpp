@@ -22,17 +22,14 @@ ResourceTable::Id add_listener(const CommandContext& context, EventListener::Sco
                        std::make_shared<EventListener>(scope, std::move(event), context.window_label(), handler));
 }
 
-void remove_listener(const CommandContext& context, EventListener::Scope scope) {
+Result<nlohmann::json> remove_listener(const CommandContext& context, EventListener::Scope scope) {
   const std::string event = event_argument(context);
   const ResourceTable::Id id = context.args().u32("id");
-  // Thrown only once the lock is let go: leaving by an exception would break it.
-  const bool removed = [&] {
-    auto table = lock_resources(context);
-    const auto listener = table->get<EventListener>(id);
-    if (!listener || (*listener)->scope() != scope || (*listener)->event() != event) return false;
-    return table->close(id).ok();
-  }();
-  if (!removed) throw CallError(fmt::format("{}: no listener of {} with id {}", context.command(), event, id));
+  auto table = lock_resources(context);
+  const auto listener = table->get<EventListener>(id);
+  if (!listener || (*listener)->scope() != scope || (*listener)->event() != event || !table->close(id).ok())
+    return command_error(context, fmt::format("no listener of {} with id {}", event, id));
+  return nlohmann::json(nullptr);
 }
 
 }  // namespace kovel::shell::builtin

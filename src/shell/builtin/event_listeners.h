@@ -38,8 +38,8 @@ class EventListener final : public Resource {
 // page's `handler` id, and gives the listener's id.
 ResourceTable::Id add_listener(const CommandContext& context, EventListener::Scope scope);
 
-// Drops the listener under the `id` argument; throws CallError unless it is
-// a listener of this scope for the `event` argument.
-void remove_listener(const CommandContext& context, EventListener::Scope scope);
+// Drops the listener under the `id` argument and answers null; refuses
+// unless it is a listener of this scope for the `event` argument.
+Result<nlohmann::json> remove_listener(const CommandContext& context, EventListener::Scope scope);
 
 }  // namespace kovel::shell::builtin

@@ -1,5 +1,4 @@
-// What the window and webview groups share: which window a call is about,
-// and their errors, which begin with the command's name.
+// What the window and webview groups share: which window a call is about.
 #pragma once
 
 #include <string>
@@ -13,10 +12,6 @@ namespace kovel::shell::builtin {
 inline std::string target_label(const CommandContext& context) {
   if (auto label = context.args().optional_text("label")) return std::move(*label);
   return context.window_label();
-}
-
-inline Error command_error(const CommandContext& context, std::string_view reason) {
-  return error(fmt::format("{}: {}", context.command(), reason));
 }
 
 }  // namespace kovel::shell::builtin

@@ -13,6 +13,7 @@
 
 namespace kovel::shell::builtin {
 
+// For the argument readers: throws CallError, the command's name, then the reason.
 [[noreturn]] void refuse(const CommandContext& context, std::string_view reason);
 
 // Under `key`: a resource id.

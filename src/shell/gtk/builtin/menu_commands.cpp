@@ -63,32 +63,35 @@ json held(const CommandContext& context, const std::shared_ptr<MenuNode>& node) 
   return {{"rid", node->rid()}, {"id", node->id()}};
 }
 
-[[noreturn]] void refuse_position(const CommandContext& context, const MenuNode& menu, std::uint32_t position) {
-  refuse(context, fmt::format("position {} is past the end of {} {}, which holds {} items", position,
-                              menu_kind_name(menu.kind()), menu.rid(), menu.items().size()));
+Error position_error(const CommandContext& context, const MenuNode& menu, std::uint32_t position) {
+  return command_error(context, fmt::format("position {} is past the end of {} {}, which holds {} items", position,
+                                            menu_kind_name(menu.kind()), menu.rid(), menu.items().size()));
 }
 
-void insert_items(const CommandContext& context, MenuNode& menu, std::size_t position,
-                  const std::vector<std::shared_ptr<MenuNode>>& items) {
+// All the items or none.
+Result<json> insert_items(const CommandContext& context, MenuNode& menu, std::size_t position,
+                          const std::vector<std::shared_ptr<MenuNode>>& items) {
   for (const auto& item : items)
-    if (auto refusal = menu.refusal_to_hold(*item)) refuse(context, *refusal);
+    if (auto refusal = menu.refusal_to_hold(*item)) return command_error(context, *refusal);
   menu.insert(position, items);
+  return json();
 }
 
 Result<json> new_node(CommandContext& context) {
   const std::string kind_name = context.args().text("kind");
   const std::optional<MenuKind> kind = menu_kind_named(kind_name);
   if (!kind)
-    refuse(context,
-           fmt::format("unknown kind \"{}\"; a kind is menu, submenu, item, check, icon or separator", kind_name));
+    return command_error(
+        context, fmt::format("unknown kind \"{}\"; a kind is menu, submenu, item, check, icon or separator", kind_name));
   MenuLook look{context.args().optional_text("text").value_or(""), context.args().boolean_or("enabled", true),
                 context.args().boolean_or("checked", false), accelerator_argument(context),
                 optional_image_argument(context, "icon")};
   const auto items = menu_items_argument(context, "items");
   auto node =
       std::make_shared<MenuNode>(*kind, context.args().optional_text("id"), std::move(look), tell_pages(context));
-  if (!items.empty() && !node->has(MenuFeature::items)) refuse(context, "only a menu or a submenu holds items");
-  insert_items(context, *node, 0, items);
+  if (!items.empty() && !node->has(MenuFeature::items))
+    return command_error(context, "only a menu or a submenu holds items");
+  if (auto inserted = insert_items(context, *node, 0, items); !inserted) return inserted;
   return held(context, node);
 }
 
@@ -112,23 +115,20 @@ Result<json> create_default(CommandContext& context) {
 
 Result<json> append(CommandContext& context) {
   const auto menu = container_argument(context);
-  insert_items(context, *menu, menu->items().size(), menu_items_argument(context, "items"));
-  return json();
+  return insert_items(context, *menu, menu->items().size(), menu_items_argument(context, "items"));
 }
 
 Result<json> prepend(CommandContext& context) {
   const auto menu = container_argument(context);
-  insert_items(context, *menu, 0, menu_items_argument(context, "items"));
-  return json();
+  return insert_items(context, *menu, 0, menu_items_argument(context, "items"));
 }
 
 Result<json> insert(CommandContext& context) {
   const auto menu = container_argument(context);
   const auto items = menu_items_argument(context, "items");
   const std::uint32_t position = context.args().u32("position");
-  if (position > menu->items().size()) refuse_position(context, *menu, position);
-  insert_items(context, *menu, position, items);
-  return json();
+  if (position > menu->items().size()) return position_error(context, *menu, position);
+  return insert_items(context, *menu, position, items);
 }
 
 Result<json> remove(CommandContext& context) {
@@ -137,8 +137,8 @@ Result<json> remove(CommandContext& context) {
   const auto& items = menu->items();
   const auto found = std::find(items.begin(), items.end(), item);
   if (found == items.end())
-    refuse(context, fmt::format("{} {} is not in {} {}", menu_kind_name(item->kind()), item->rid(),
-                                menu_kind_name(menu->kind()), menu->rid()));
+    return command_error(context, fmt::format("{} {} is not in {} {}", menu_kind_name(item->kind()), item->rid(),
+                                              menu_kind_name(menu->kind()), menu->rid()));
   menu->remove_at(static_cast<std::size_t>(found - items.begin()));
   return json();
 }
@@ -146,7 +146,7 @@ Result<json> remove(CommandContext& context) {
 Result<json> remove_at(CommandContext& context) {
   const auto menu = container_argument(context);
   const std::uint32_t position = context.args().u32("position");
-  if (position >= menu->items().size()) refuse_position(context, *menu, position);
+  if (position >= menu->items().size()) return position_error(context, *menu, position);
   menu->remove_at(position);
   return json();
 }
@@ -169,7 +169,7 @@ Result<json> popup(CommandContext& context) {
   const auto menu = container_argument(context);
   const auto at = position_argument(context, "at");
   if (auto shown = popup_menu(window_argument(context, target_label(context)), *menu, at); !shown)
-    refuse(context, shown.error());
+    return command_error(context, shown.error());
   return json();
 }
 

@@ -24,22 +24,17 @@ std::shared_ptr<MenuNode> tray_menu_argument(const CommandContext& context) {
   return menu;
 }
 
-void set_icon_or_refuse(const CommandContext& context, TrayIcon& tray, Pixbuf icon) {
-  if (auto shown = tray.set_icon(std::move(icon)); !shown) refuse(context, shown.error());
-}
-
-TrayIcon& tray_with_id(const CommandContext& context, const std::string& id) {
-  TrayIcon* tray = TrayIcon::with_id(id);
-  if (!tray) refuse(context, fmt::format("no tray icon has the id \"{}\"", id));
-  return *tray;
+Result<json> set_icon_of(const CommandContext& context, TrayIcon& tray, Pixbuf icon) {
+  if (auto shown = tray.set_icon(std::move(icon)); !shown) return command_error(context, shown.error());
+  return json();
 }
 
 Result<json> new_tray(CommandContext& context) {
   // GTK ends the program when asked for widgets with no display to put them on.
-  if (!gdk_display_get_default()) refuse(context, "there is no display to show a tray icon on");
+  if (!gdk_display_get_default()) return command_error(context, "there is no display to show a tray icon on");
   std::string id = context.args().optional_text("id").value_or(TrayIcon::unused_id());
-  if (id.empty()) refuse(context, "a tray icon's id is not empty");
-  if (TrayIcon::with_id(id)) refuse(context, fmt::format("a tray icon with the id \"{}\" exists", id));
+  if (id.empty()) return command_error(context, "a tray icon's id is not empty");
+  if (TrayIcon::with_id(id)) return command_error(context, fmt::format("a tray icon with the id \"{}\" exists", id));
   Pixbuf icon = optional_image_argument(context, "icon");
   const auto menu = tray_menu_argument(context);
   const std::optional<std::string> folder =
@@ -47,8 +42,8 @@ Result<json> new_tray(CommandContext& context) {
 
   auto tray = std::make_shared<TrayIcon>(std::move(id));
   if (folder)
-    if (auto made = tray->set_icon_folder(*folder); !made) refuse(context, made.error());
-  set_icon_or_refuse(context, *tray, std::move(icon));
+    if (auto made = tray->set_icon_folder(*folder); !made) return command_error(context, made.error());
+  if (auto shown = set_icon_of(context, *tray, std::move(icon)); !shown) return shown;
   tray->set_menu(menu);
   tray->set_title(context.args().optional_text("title").value_or(""));
   tray->set_tooltip(context.args().optional_text("tooltip").value_or(""));
@@ -66,15 +61,16 @@ Result<json> get_by_id(CommandContext& context) {
 }
 
 Result<json> remove_by_id(CommandContext& context) {
-  const ResourceTable::Id rid = tray_with_id(context, context.args().text("id")).rid();
-  if (auto closed = lock_resources(context)->close(rid); !closed) refuse(context, closed.error());
+  const std::string id = context.args().text("id");
+  const TrayIcon* tray = TrayIcon::with_id(id);
+  if (!tray) return command_error(context, fmt::format("no tray icon has the id \"{}\"", id));
+  if (auto closed = lock_resources(context)->close(tray->rid()); !closed) return command_error(context, closed.error());
   return json();
 }
 
 Result<json> set_icon(CommandContext& context) {
   const auto tray = resource_argument<TrayIcon>(context);
-  set_icon_or_refuse(context, *tray, optional_image_argument(context, "icon"));
-  return json();
+  return set_icon_of(context, *tray, optional_image_argument(context, "icon"));
 }
 
 Result<json> set_menu(CommandContext& context) {
@@ -103,7 +99,8 @@ Result<json> set_visible(CommandContext& context) {
 
 Result<json> set_temp_dir(CommandContext& context) {
   const auto tray = resource_argument<TrayIcon>(context);
-  if (auto moved = tray->set_icon_folder(folder_argument(context, "path")); !moved) refuse(context, moved.error());
+  if (auto moved = tray->set_icon_folder(folder_argument(context, "path")); !moved)
+    return command_error(context, moved.error());
   return json();
 }
 
@@ -116,7 +113,7 @@ Result<json> set_icon_as_template(CommandContext& context) {
 Result<json> set_icon_with_template(CommandContext& context) {
   const auto tray = resource_argument<TrayIcon>(context);
   const bool as_template = context.args().boolean("icon_as_template");
-  set_icon_or_refuse(context, *tray, optional_image_argument(context, "icon"));
+  if (auto shown = set_icon_of(context, *tray, optional_image_argument(context, "icon")); !shown) return shown;
   tray->set_icon_as_template(as_template);
   return json();
 }

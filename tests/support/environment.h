@@ -1,6 +1,8 @@
-// The environment block of a child process that tests start: this
-// process's own, with some variables set or removed.
+// Environment variables for tests: the block of a child process that they
+// start, and changes to this process's own for one scope.
 #pragma once
+
+#include <stdlib.h>
 
 #include <map>
 #include <optional>
@@ -41,5 +43,34 @@ inline std::vector<char*> pointers_to(std::vector<std::string>& words) {
   pointers.push_back(nullptr);
   return pointers;
 }
+
+// Sets or removes variables of the test process for one scope and puts the
+// old values back when it ends.
+class ScopedEnvironment {
+ public:
+  explicit ScopedEnvironment(const EnvironmentChanges& changes) {
+    for (const auto& [name, value] : changes) {
+      const char* old = ::getenv(name.c_str());
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+      apply(name, value);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) apply(name, value);
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  static void apply(const std::string& name, const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+
+  EnvironmentChanges saved_;
+};
 
 }  // namespace kovel::testing
