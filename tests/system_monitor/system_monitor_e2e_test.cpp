@@ -2,12 +2,12 @@
 // page's snapshot describes this machine and its process table holds the
 // shell that serves it.
 #include <gtest/gtest.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "e2e/shell_scenario.h"
+#include "system_monitor/machine_snapshot_checks.h"
 
 namespace kovel::e2e {
 namespace {
@@ -23,20 +23,7 @@ TEST_F(SystemMonitorScenario, APageReadsTheMachineAndFindsTheShellInTheProcessTa
   const json& snapshot = found->at("snapshot")["ok"];
   ASSERT_TRUE(snapshot.is_object()) << found->at("snapshot");
 
-  for (const char* key : {"cpu", "disks", "load", "memory", "networks", "os", "processes", "temps"})
-    EXPECT_TRUE(snapshot.contains(key)) << key;
-  EXPECT_GE(snapshot["cpu"]["logical"].get<long>(), 1);
-  EXPECT_EQ(snapshot["cpu"]["logical"], snapshot["cpu"]["cores"].size());
-  const json& memory = snapshot["memory"];
-  EXPECT_GT(memory["total"].get<std::uint64_t>(), 0u);
-  EXPECT_EQ(memory["used"].get<std::uint64_t>() + memory["available"].get<std::uint64_t>(),
-            memory["total"].get<std::uint64_t>());
-  EXPECT_EQ(snapshot["load"].size(), 3u);
-  struct utsname names {};
-  ASSERT_EQ(uname(&names), 0);
-  EXPECT_EQ(snapshot["os"]["name"], "Linux");
-  EXPECT_EQ(snapshot["os"]["kernel"], names.release);
-  EXPECT_GT(snapshot["os"]["uptime"].get<std::uint64_t>(), 0u);
+  system_monitor::testing::expect_this_machine(snapshot);
   EXPECT_GE(snapshot["processes"].get<std::uint64_t>(), 1u) << "the table is read when the state is made";
 
   const json& listed = found->at("listed")["ok"];

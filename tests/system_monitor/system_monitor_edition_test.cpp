@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "platform/sys_files.h"
 #include "support/shell_calls.h"
 #include "support/stand_ins.h"
+#include "system_monitor/machine_snapshot_checks.h"
 #include "system_monitor/nvidia_smi.h"
 #include "system_monitor/script_child.h"
 #include "system_monitor/sysmon_state.h"
@@ -66,22 +66,8 @@ TEST_F(SystemMonitorEditionTest, IsTheSystemMonitorEdition) {
 TEST_F(SystemMonitorEditionTest, SnapshotDescribesThisMachine) {
   const json snapshot = call("sysmon_snapshot");
   ASSERT_TRUE(snapshot.is_object()) << snapshot;
-  for (const char* key : {"cpu", "disks", "load", "memory", "networks", "os", "processes", "temps"})
-    EXPECT_TRUE(snapshot.contains(key)) << key;
-  EXPECT_EQ(snapshot.size(), 8u);
-  EXPECT_EQ(snapshot["cpu"]["logical"], snapshot["cpu"]["cores"].size());
-  EXPECT_GE(snapshot["cpu"]["logical"].get<long>(), 1);
+  testing::expect_this_machine(snapshot);
   EXPECT_FALSE(snapshot["cpu"]["brand"].get<std::string>().empty());
-  const json& memory = snapshot["memory"];
-  EXPECT_GT(memory["total"].get<std::uint64_t>(), 0u);
-  EXPECT_EQ(memory["used"].get<std::uint64_t>() + memory["available"].get<std::uint64_t>(),
-            memory["total"].get<std::uint64_t>());
-  EXPECT_EQ(snapshot["load"].size(), 3u);
-  struct utsname names {};
-  uname(&names);
-  EXPECT_EQ(snapshot["os"]["kernel"], names.release);
-  EXPECT_EQ(snapshot["os"]["name"], "Linux");
-  EXPECT_GT(snapshot["os"]["uptime"].get<std::uint64_t>(), 0u);
   for (const json& disk : snapshot["disks"])
     EXPECT_LE(disk["free"].get<std::uint64_t>(), disk["total"].get<std::uint64_t>());
 }
