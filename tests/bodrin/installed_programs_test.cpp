@@ -7,11 +7,13 @@
 
 #include <cerrno>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "bodrin/installed_program_commands.h"
 #include "bodrin/installed_programs.h"
 #include "downloads/download_files.h"
+#include "support/environment.h"
 #include "support/shell_calls.h"
 #include "support/stand_ins.h"
 #include "support/temporary_folder.h"
@@ -24,6 +26,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::Argv;
 using testing::ProgramDirectory;
+using testing::ScopedEnvironment;
 
 constexpr std::string_view query_script =
     "[Console]::OutputEncoding=[Text.Encoding]::UTF8; $r=@(); foreach($p in "
@@ -51,15 +54,13 @@ class InstalledProgramsTest : public ::testing::Test {
   InstalledProgramsTest() : calls_({installed_program_commands()}) {
     programs_.add_stand_in("powershell");
     programs_.add_stand_in("explorer.exe");
-    unsetenv("KOVEL_POWERSHELL_ERRORS");
-    unsetenv("KOVEL_POWERSHELL_EXIT");
-  }
-  ~InstalledProgramsTest() override {
-    unsetenv("KOVEL_POWERSHELL_ANSWER");
   }
 
   // What the registry query prints from now on.
-  void registry_lists(const json& entries) const { setenv("KOVEL_POWERSHELL_ANSWER", entries.dump().c_str(), 1); }
+  void registry_lists(const json& entries) { prints(entries.dump()); }
+  void prints(const std::string& output) {
+    answer_.emplace(testing::EnvironmentChanges{{"KOVEL_POWERSHELL_ANSWER", output}});
+  }
 
   // A folder of the machine's programs, with a name the launch check takes.
   fs::path apps() const { return scratch_ / "Kovel Apps"; }
@@ -89,6 +90,10 @@ class InstalledProgramsTest : public ::testing::Test {
     return count;
   }
 
+  const ScopedEnvironment quiet_{{{"KOVEL_POWERSHELL_ANSWER", std::nullopt},
+                                  {"KOVEL_POWERSHELL_ERRORS", std::nullopt},
+                                  {"KOVEL_POWERSHELL_EXIT", std::nullopt}}};
+  std::optional<ScopedEnvironment> answer_;
   ProgramDirectory programs_{ProgramDirectory::Search::only};
   // The programs' folders, in a place whose name does not name the product.
   const testing::TemporaryFolder scratch_{"launch-test-"};
@@ -123,23 +128,23 @@ TEST_F(InstalledProgramsTest, ReadsWhateverPowerShellPrintsAsAList) {
        json::array({{{"name", "K\uFFFD\uFFFDovel"}, {"location", "C:\\K"}}})},
   };
   for (const auto& [output, entries] : cases) {
-    setenv("KOVEL_POWERSHELL_ANSWER", output.c_str(), 1);
+    prints(output);
     EXPECT_EQ(list(), entries) << output;
   }
 }
 
 TEST_F(InstalledProgramsTest, NeitherTheExitStatusNorStandardErrorChangeTheList) {
   registry_lists(json::array({entry("C:\\Apps\\Kovel")}));
-  setenv("KOVEL_POWERSHELL_ERRORS", "Get-ItemProperty : Requested registry access is not allowed.\r\n", 1);
-  setenv("KOVEL_POWERSHELL_EXIT", "1", 1);
+  const ScopedEnvironment failing(
+      {{"KOVEL_POWERSHELL_ERRORS", std::string("Get-ItemProperty : Requested registry access is not allowed.\r\n")},
+       {"KOVEL_POWERSHELL_EXIT", std::string("1")}});
   EXPECT_EQ(list(), json::array({entry("C:\\Apps\\Kovel")}));
   programs_.remove("powershell");
   EXPECT_EQ(list(), json::array()) << "a PowerShell that cannot start lists nothing";
 }
 
 TEST_F(InstalledProgramsTest, WritesEachEntryWithItsKeysInByteOrder) {
-  setenv("KOVEL_POWERSHELL_ANSWER",
-         R"([{"key":"K","name":"Kovel","version":"2.0","location":"C:\\K","icon":"C:\\K\\k.exe"}])", 1);
+  prints(R"([{"key":"K","name":"Kovel","version":"2.0","location":"C:\\K","icon":"C:\\K\\k.exe"}])");
   EXPECT_EQ(list().dump(), R"([{"icon":"C:\\K\\k.exe","key":"K","location":"C:\\K","name":"Kovel","version":"2.0"}])");
 }
 

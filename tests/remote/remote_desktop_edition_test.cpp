@@ -9,6 +9,7 @@
 #include "remote/engine_install.h"
 #include "remote/remote_desktop_commands.h"
 #include "remote/script_reading.h"
+#include "support/environment.h"
 #include "support/shell_calls.h"
 #include "support/stand_ins.h"
 #include "util/os_error.h"
@@ -19,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using kovel::testing::Argv;
 using kovel::testing::ProgramDirectory;
+using kovel::testing::ScopedEnvironment;
 using nlohmann::json;
 using testing::EngineInstall;
 
@@ -26,17 +28,14 @@ Argv elevated(const std::string& script) { return {"powershell", "-NoProfile", "
 
 class RemoteDesktopEditionTest : public ::testing::Test {
  protected:
-  RemoteDesktopEditionTest() : calls_({remote_desktop_commands()}) {
-    unsetenv("ProgramW6432");
-    programs_.add_stand_in("powershell");
-  }
-  ~RemoteDesktopEditionTest() override {
-    for (const char* variable : {"KOVEL_ENGINE_INFO", "KOVEL_ENGINE_NOISE", "KOVEL_ELEVATION_DECLINED"})
-      unsetenv(variable);
-  }
+  RemoteDesktopEditionTest() : calls_({remote_desktop_commands()}) { programs_.add_stand_in("powershell"); }
 
   json call(const std::string& command, json args = json::object()) { return calls_.call(command, std::move(args)); }
 
+  const ScopedEnvironment unset_{{{"ProgramW6432", std::nullopt},
+                                  {"KOVEL_ENGINE_INFO", std::nullopt},
+                                  {"KOVEL_ENGINE_NOISE", std::nullopt},
+                                  {"KOVEL_ELEVATION_DECLINED", std::nullopt}}};
   ProgramDirectory programs_{ProgramDirectory::Search::only};
   kovel::testing::ShellCalls calls_;
 };
@@ -50,7 +49,7 @@ TEST_F(RemoteDesktopEditionTest, StartInstallsTheServiceElevatedThroughPowerShel
   const std::string script = "Start-Process -FilePath '" + install.engine().string() +
                              "' -ArgumentList '--install-service' -Verb RunAs -WindowStyle Hidden";
   EXPECT_EQ(call("kovel_rd_start"), nullptr);
-  setenv("KOVEL_ELEVATION_DECLINED", "1", 1);
+  const ScopedEnvironment declined({{"KOVEL_ELEVATION_DECLINED", std::string("1")}});
   EXPECT_EQ(call("kovel_rd_start"), nullptr) << "a declined elevation is PowerShell's failure, not looked at";
   EXPECT_EQ(programs_.runs(), (std::vector<Argv>{elevated(script), elevated(script)}));
 
@@ -59,7 +58,7 @@ TEST_F(RemoteDesktopEditionTest, StartInstallsTheServiceElevatedThroughPowerShel
 }
 
 TEST_F(RemoteDesktopEditionTest, SetPasswordChecksThePasswordBeforeLookingForTheEngine) {
-  unsetenv("ProgramFiles");
+  const ScopedEnvironment no_program_files({{"ProgramFiles", std::nullopt}});
   EXPECT_EQ(call("kovel_rd_set_password", {{"password", "1234567"}}), json({{"error", "bad password"}}));
   EXPECT_EQ(call("kovel_rd_set_password", {{"password", "it's long enough"}}), json({{"error", "bad password"}}));
   EXPECT_EQ(call("kovel_rd_set_password", {{"password", "12345678"}}), json({{"error", "engine not installed"}}));
@@ -93,7 +92,7 @@ TEST_F(RemoteDesktopEditionTest, SetPasswordHandsTheEngineThePasswordAsOneArgume
 
 TEST_F(RemoteDesktopEditionTest, NewPasswordRunsTheEngineAndPassesNothingOn) {
   const EngineInstall install;
-  setenv("KOVEL_ENGINE_NOISE", "2000", 1);
+  const ScopedEnvironment chatty({{"KOVEL_ENGINE_NOISE", std::string("2000")}});
   EXPECT_EQ(call("kovel_rd_new_password"), nullptr);
   EXPECT_EQ(programs_.runs(), (std::vector<Argv>{{"KovelRemoteDesktop.exe", "--kovel-new-password"}}));
 
@@ -114,14 +113,14 @@ TEST_F(RemoteDesktopEditionTest, InfoAnswersTheEnginesStateObject) {
       {"", {{"id", nullptr}, {"installed", true}}},
   };
   for (const auto& [printed, state] : cases) {
-    setenv("KOVEL_ENGINE_INFO", printed.c_str(), 1);
+    const ScopedEnvironment info({{"KOVEL_ENGINE_INFO", printed}});
     EXPECT_EQ(call("kovel_rd_info"), state) << printed;
   }
   EXPECT_EQ(programs_.runs().back(), (Argv{"KovelRemoteDesktop.exe", "--kovel-info"}));
 }
 
 TEST_F(RemoteDesktopEditionTest, WithoutAnEngineOnlyInfoAnswers) {
-  unsetenv("ProgramFiles");
+  const ScopedEnvironment no_program_files({{"ProgramFiles", std::nullopt}});
   EXPECT_EQ(call("kovel_rd_info"), json({{"installed", false}}));
   for (const char* command : {"kovel_rd_start", "kovel_rd_new_password"})
     EXPECT_EQ(call(command), json({{"error", "engine not installed"}})) << command;
@@ -131,9 +130,9 @@ TEST_F(RemoteDesktopEditionTest, WithoutAnEngineOnlyInfoAnswers) {
 }
 
 TEST_F(RemoteDesktopEditionTest, FindsTheEngineUnderProgramW6432Last) {
-  unsetenv("ProgramFiles");
+  const ScopedEnvironment no_program_files({{"ProgramFiles", std::nullopt}});
   const EngineInstall install("ProgramW6432", "kovelremotedesktop.exe");
-  setenv("KOVEL_ENGINE_INFO", "{\"service\":true,\"id\":\"1\"}", 1);
+  const ScopedEnvironment info({{"KOVEL_ENGINE_INFO", std::string("{\"service\":true,\"id\":\"1\"}")}});
   EXPECT_EQ(call("kovel_rd_info"), json({{"id", "1"}, {"installed", true}, {"service", true}}));
   EXPECT_EQ(programs_.runs(), (std::vector<Argv>{{"kovelremotedesktop.exe", "--kovel-info"}}));
 }

@@ -24,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using kovel::testing::ScopedEnvironment;
 using testing::EngineInstall;
 using testing::read_single_quoted;
 using testing::split_command_line;
@@ -157,7 +158,7 @@ TEST(FindEngine, LooksBesideTheProgramThenUnderEachProgramFilesFolder) {
       {"/p\xFF", "/pw", under("/pw")},       // not valid Unicode
   };
   for (const Case& c : cases) {
-    const kovel::testing::ScopedEnvironment folders({{"ProgramFiles", c.files}, {"ProgramW6432", c.w6432}});
+    const ScopedEnvironment folders({{"ProgramFiles", c.files}, {"ProgramW6432", c.w6432}});
     std::vector<fs::path> expected = {beside};
     expected.insert(expected.end(), c.after_beside.begin(), c.after_beside.end());
     EXPECT_EQ(engine_candidates(), expected) << c.files.value_or("(unset)") << " " << c.w6432.value_or("(unset)");
@@ -165,7 +166,7 @@ TEST(FindEngine, LooksBesideTheProgramThenUnderEachProgramFilesFolder) {
 }
 
 TEST(FindEngine, FindsTheFirstCandidateThatExists) {
-  const kovel::testing::ScopedEnvironment no_folders({{"ProgramFiles", std::nullopt}, {"ProgramW6432", std::nullopt}});
+  const ScopedEnvironment no_folders({{"ProgramFiles", std::nullopt}, {"ProgramW6432", std::nullopt}});
   EXPECT_EQ(find_engine(), std::nullopt);
   {
     const EngineInstall only_w6432("ProgramW6432", "kovelremotedesktop.exe");
@@ -181,18 +182,20 @@ TEST(FindEngine, FindsTheFirstCandidateThatExists) {
 
 TEST(RunCapture, AnswersTheTrimmedOutputOfAChattyEngine) {
   const EngineInstall install;
-  setenv("KOVEL_ENGINE_NOISE", "3000", 1);  // about 240 KiB on each stream, in turns
-  setenv("KOVEL_ENGINE_EXIT", "3", 1);
-  const auto output = run_capture(install.engine().string(), "--kovel-new-password");
-  unsetenv("KOVEL_ENGINE_NOISE");
-  unsetenv("KOVEL_ENGINE_EXIT");
+  const auto output = [&] {
+    // about 240 KiB on each stream, in turns
+    const ScopedEnvironment chatty(
+        {{"KOVEL_ENGINE_NOISE", std::string("3000")}, {"KOVEL_ENGINE_EXIT", std::string("3")}});
+    return run_capture(install.engine().string(), "--kovel-new-password");
+  }();
   ASSERT_TRUE(output) << output.error();
   EXPECT_TRUE(output->starts_with("engine: starting worker threads")) << output->substr(0, 80);
   EXPECT_TRUE(output->ends_with("Kovel Remote Desktop 1.4\r\nnew password: 7tq9-kd2m")) << "whatever its exit status";
 
-  setenv("KOVEL_ENGINE_INFO", "\n\u3000 K\xFF \r\n", 1);
-  EXPECT_EQ(run_capture(install.engine().string(), "--kovel-info").value(), "K\uFFFD");
-  unsetenv("KOVEL_ENGINE_INFO");
+  {
+    const ScopedEnvironment info({{"KOVEL_ENGINE_INFO", std::string("\n\u3000 K\xFF \r\n")}});
+    EXPECT_EQ(run_capture(install.engine().string(), "--kovel-info").value(), "K\uFFFD");
+  }
 
   EXPECT_EQ(run_capture((install.root() / "missing.exe").string(), "--kovel-info").error(), os_error_text(ENOENT));
   EXPECT_EQ(run_capture("kovel-no-such-engine", "--kovel-info").error(), program_not_found);

@@ -20,6 +20,7 @@
 #include "security_suite/fixture_folder.h"
 #include "security_suite/mirror_probe.h"
 #include "security_suite/outside_output.h"
+#include "support/environment.h"
 #include "support/stand_ins.h"
 
 namespace kovel::security_suite {
@@ -28,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using kovel::testing::Argv;
 using kovel::testing::ProgramDirectory;
+using kovel::testing::ScopedEnvironment;
 using nlohmann::json;
 using testing::FixtureFolder;
 
@@ -82,18 +84,21 @@ TEST(NetshRules, RunNetshWithOneArgumentEach) {
   ProgramDirectory programs(ProgramDirectory::Search::only);
   programs.add_stand_in("netsh");
   const FixtureFolder folder;
-  setenv("KOVEL_NETSH_RULES", folder.write("rules", "Rule Name: one\nEnabled: Yes\nRule Name: two\n").c_str(), 1);
-  EXPECT_EQ(firewall_rules(), json::parse(R"([{"name": "Rule Name: one"}, {"name": "Rule Name: two"}])"));
-  unsetenv("KOVEL_NETSH_RULES");
+  {
+    const ScopedEnvironment rules(
+        {{"KOVEL_NETSH_RULES", folder.write("rules", "Rule Name: one\nEnabled: Yes\nRule Name: two\n").string()}});
+    EXPECT_EQ(firewall_rules(), json::parse(R"([{"name": "Rule Name: one"}, {"name": "Rule Name: two"}])"));
+  }
   ASSERT_TRUE(add_inbound_rule("Block port 4444", "block"));
   EXPECT_EQ(programs.runs(),
             (std::vector<Argv>{{"netsh", "advfirewall", "firewall", "show", "rule"},
                                {"netsh", "advfirewall", "firewall", "add", "rule", "name=", "Block port 4444",
                                 "dir=in", "action=", "block"}}));
 
-  setenv("KOVEL_NETSH_DENIED", "1", 1);
-  const auto denied = add_inbound_rule("x", "allow");
-  unsetenv("KOVEL_NETSH_DENIED");
+  const auto denied = [] {
+    const ScopedEnvironment refused({{"KOVEL_NETSH_DENIED", std::string("1")}});
+    return add_inbound_rule("x", "allow");
+  }();
   ASSERT_FALSE(denied);
   EXPECT_EQ(denied.error(),
             "netsh could not add the rule (exit code 1): The requested operation requires elevation (Run as "
@@ -121,10 +126,9 @@ TEST(MirrorProbe, RunsCurlWithoutTheUsersConfiguration) {
   const std::string address = "https://mirror.example/clamav";
   const std::pair<const char*, bool> statuses[] = {{"200\n", true}, {"200", true}, {"404", false}, {"000", false}};
   for (const auto& [status, online] : statuses) {
-    setenv("KOVEL_CURL_STATUS", status, 1);
+    const ScopedEnvironment answer({{"KOVEL_CURL_STATUS", std::string(status)}});
     EXPECT_EQ(probe_mirror(address), online) << status;
   }
-  unsetenv("KOVEL_CURL_STATUS");
   const Argv expected = {"curl", "-q", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--max-time", "5", address};
   const std::vector<Argv> runs = programs.runs();
   ASSERT_EQ(runs.size(), 4u);

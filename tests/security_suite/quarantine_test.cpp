@@ -15,6 +15,7 @@ namespace kovel::security_suite {
 namespace {
 
 namespace fs = std::filesystem;
+using kovel::testing::ScopedEnvironment;
 using testing::FixtureFolder;
 using testing::mode_of;
 using testing::read_bytes;
@@ -56,7 +57,7 @@ class QuarantineFolderTest : public ::testing::Test {
   fs::path folder() const { return data_ / "data" / std::string(config::identifier) / "quarantine"; }
 
   FixtureFolder data_;
-  kovel::testing::ScopedEnvironment data_home_{{{"XDG_DATA_HOME", (data_ / "data").string()}}};
+  ScopedEnvironment data_home_{{{"XDG_DATA_HOME", (data_ / "data").string()}}};
 };
 
 TEST_F(QuarantineFolderTest, LiesUnderTheUsersDataFolder) {
@@ -64,9 +65,11 @@ TEST_F(QuarantineFolderTest, LiesUnderTheUsersDataFolder) {
   const char* home = std::getenv("HOME");
   if (!home || *home != '/') GTEST_SKIP() << "HOME is no absolute path";
   const fs::path fallback = fs::path(home) / ".local/share" / std::string(config::identifier) / "quarantine";
-  unsetenv("XDG_DATA_HOME");
-  EXPECT_EQ(*quarantine_folder(), fallback);
-  setenv("XDG_DATA_HOME", "relative/data", 1);
+  {
+    const ScopedEnvironment unset({{"XDG_DATA_HOME", std::nullopt}});
+    EXPECT_EQ(*quarantine_folder(), fallback);
+  }
+  const ScopedEnvironment relative({{"XDG_DATA_HOME", std::string("relative/data")}});
   EXPECT_EQ(*quarantine_folder(), fallback) << "a relative one is no base";
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/drm_devices.h"
+#include "support/environment.h"
 #include "support/stand_ins.h"
 #include "system_monitor/drm_adapters.h"
 #include "system_monitor/fixture_tree.h"
@@ -195,8 +196,10 @@ TEST_F(DrmFixture, EngineTimeBecomesRatesAndMergesIntoTheList) {
 TEST_F(DrmFixture, ARoundRunsNvidiaSmiWithItsArgvAndReadsTheCards) {
   const kovel::testing::ProgramDirectory programs(kovel::testing::ProgramDirectory::Search::only);
   programs.add_stand_in("nvidia-smi");
-  setenv("KOVEL_NVIDIA_QUERY", two_cards, 1);
-  setenv("KOVEL_NVIDIA_PMON", "    0       1234     G    30     5     0     0   Xorg\n", 1);
+  const kovel::testing::ScopedEnvironment answers(
+      {{"KOVEL_NVIDIA_QUERY", std::string(two_cards)},
+       {"KOVEL_NVIDIA_PMON", std::string("    0       1234     G    30     5     0     0   Xorg\n")},
+       {"KOVEL_NVIDIA_FAILS", std::nullopt}});
   proc_.write("meminfo", "MemTotal:       1000 kB\n");
   GpuRound round(MachineRoots{proc_.path(), sys_.path(), "/etc", "/dev"});
   const json sample = round();
@@ -207,12 +210,11 @@ TEST_F(DrmFixture, ARoundRunsNvidiaSmiWithItsArgvAndReadsTheCards) {
   EXPECT_EQ(sample["gpus"][0]["shared_total"], 1024000.0 / 2) << "the sampler read the memory total itself";
 
   programs.clear_log();
-  setenv("KOVEL_NVIDIA_FAILS", "1", 1);
+  const kovel::testing::ScopedEnvironment failing({{"KOVEL_NVIDIA_FAILS", std::string("1")}});
   const json without = round();
   EXPECT_EQ(programs.runs().size(), 1u) << "no pmon without a GPU";
   ASSERT_EQ(without["gpus"].size(), 2u);
   EXPECT_EQ(without["gpus"][0]["vendor"], "windows") << "the cards alone";
-  for (const char* variable : {"KOVEL_NVIDIA_QUERY", "KOVEL_NVIDIA_PMON", "KOVEL_NVIDIA_FAILS"}) unsetenv(variable);
 }
 
 TEST(GpuSampler, RoundsFollowThePauseAndStopWhenTheSamplerGoes) {

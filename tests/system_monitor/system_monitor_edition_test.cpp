@@ -12,6 +12,7 @@
 #include "config/start_address.h"
 #include "platform/process_list.h"
 #include "platform/sys_files.h"
+#include "support/environment.h"
 #include "support/shell_calls.h"
 #include "support/stand_ins.h"
 #include "system_monitor/machine_snapshot_checks.h"
@@ -25,6 +26,7 @@ namespace {
 
 using kovel::testing::Argv;
 using kovel::testing::ProgramDirectory;
+using kovel::testing::ScopedEnvironment;
 using nlohmann::json;
 
 json refused(const std::string& text) { return {{"error", text}}; }
@@ -173,7 +175,8 @@ TEST_F(SystemMonitorEditionTest, RunStartsALiteralArgvForTheOwnPage) {
 TEST_F(SystemMonitorEditionTest, GpusAnswerTheLatestSampleAndStartTheSamplerOnce) {
   const ProgramDirectory programs(ProgramDirectory::Search::only);
   programs.add_stand_in("nvidia-smi");
-  setenv("KOVEL_NVIDIA_QUERY", "0, NVIDIA Test, 12, 1024, 8192, 50, 550.54, 00000000:01:00.0, 1, 2\n", 1);
+  const ScopedEnvironment answer(
+      {{"KOVEL_NVIDIA_QUERY", std::string("0, NVIDIA Test, 12, 1024, 8192, 50, 550.54, 00000000:01:00.0, 1, 2\n")}});
   EXPECT_EQ(call("sysmon_gpus"), json({{"gpus", json::array()}, {"procs", json::object()}}));
   json sample;
   for (int i = 0; i < 200 && !sample.contains("t"); ++i) {
@@ -185,7 +188,6 @@ TEST_F(SystemMonitorEditionTest, GpusAnswerTheLatestSampleAndStartTheSamplerOnce
   EXPECT_EQ(sample["gpus"][0]["name"], "NVIDIA Test");
   EXPECT_EQ(sample["gpus"][0]["ded_used"], 1024.0 * 1024 * 1024);
   EXPECT_EQ(programs.runs().front(), nvidia_query_argv());
-  unsetenv("KOVEL_NVIDIA_QUERY");
 }
 
 }  // namespace

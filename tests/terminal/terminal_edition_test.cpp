@@ -78,9 +78,6 @@ std::size_t entries_of(const char* folder) {
 
 class TerminalEditionTest : public ::testing::Test {
  protected:
-  ~TerminalEditionTest() override {
-    for (const char* variable : {"LINES", "COLUMNS", "term"}) unsetenv(variable);
-  }
   TerminalCalls terminal_;
 };
 
@@ -187,10 +184,10 @@ TEST_F(TerminalEditionTest, ControlCInterruptsTheForegroundProgram) {
 }
 
 TEST_F(TerminalEditionTest, TheShellHasOurEnvironmentWithTheTerminalsOwnVariables) {
-  setenv("TERM", "dumb", 1);
-  setenv("LINES", "5", 1);
-  setenv("COLUMNS", "7", 1);
-  setenv("term", "lower case is another name", 1);
+  const kovel::testing::ScopedEnvironment ours({{"TERM", std::string("dumb")},
+                                                 {"LINES", std::string("5")},
+                                                 {"COLUMNS", std::string("7")},
+                                                 {"term", std::string("lower case is another name")}});
   const std::uint32_t id = terminal_.spawn();
   EXPECT_EQ(terminal_.run(id, "echo $TERM $COLORTERM $TERM_PROGRAM"), "xterm-256color truecolor KovelTerminal");
   EXPECT_EQ(terminal_.run(id, "echo ${LINES-none} ${COLUMNS-none}"), "none none");
@@ -218,7 +215,7 @@ TEST_F(TerminalEditionTest, TheShellStartsInTheFolderAskedForElseAtHome) {
     const std::uint32_t id = terminal_.spawn({{"cwd", test.cwd}});
     EXPECT_EQ(terminal_.run(id, "pwd"), test.folder) << test.cwd;
   }
-  unsetenv("HOME");
+  const kovel::testing::ScopedEnvironment homeless({{"HOME", std::nullopt}});
   const fs::path passwd_home = getpwuid(getuid())->pw_dir;
   const std::string fallback = fs::is_directory(passwd_home) ? passwd_home.lexically_normal().string()
                                                             : fs::current_path().string();

@@ -12,6 +12,7 @@
 #include "main/speech.h"
 #include "shell/shell.h"
 #include "support/answers.h"
+#include "support/environment.h"
 #include "support/stand_ins.h"
 #include "support/test_backend.h"
 #include "util/os_error.h"
@@ -22,6 +23,7 @@ namespace {
 using nlohmann::json;
 using testing::Argv;
 using testing::ProgramDirectory;
+using testing::ScopedEnvironment;
 
 const Argv probe = {"which", "spd-say"};
 const Argv stop = {"spd-say", "-C"};
@@ -173,11 +175,12 @@ TEST_F(SpeechTest, ProbesAgainAtEverySpeakAndStop) {
 }
 
 TEST_F(SpeechTest, GoesOnWhenTheStopRunFails) {
-  setenv("KOVEL_SPEECH_DOWN", "1", 1);
-  EXPECT_EQ(call("tts_speak", {{"text", "hi"}}), nullptr);
-  programs_.runs_once(3);
-  EXPECT_EQ(call("tts_stop"), nullptr);
-  unsetenv("KOVEL_SPEECH_DOWN");
+  {
+    const ScopedEnvironment down({{"KOVEL_SPEECH_DOWN", std::string("1")}});
+    EXPECT_EQ(call("tts_speak", {{"text", "hi"}}), nullptr);
+    programs_.runs_once(3);
+    EXPECT_EQ(call("tts_stop"), nullptr);
+  }
   EXPECT_EQ(programs_.runs_once(5), (std::vector<Argv>{probe, stop, speaking({"-r", "0", "hi"}), probe, stop}));
 }
 

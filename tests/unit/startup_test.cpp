@@ -8,6 +8,7 @@
 #include "main/startup.h"
 #include "page_scripts/page_scripts.h"
 #include "shell/shell.h"
+#include "support/environment.h"
 #include "support/test_backend.h"
 
 namespace kovel::app {
@@ -124,12 +125,12 @@ TEST(SplashCloser, ShowsTheMainWindowAndClosesTheSplashAtTheTimeOut) {
 }
 
 TEST(Startup, SetsTheWebkitVariablesOnlyWhenUnset) {
-  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "0", 1);
-  unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+  const testing::ScopedEnvironment variables(
+      {{"WEBKIT_DISABLE_DMABUF_RENDERER", std::string("0")}, {"WEBKIT_DISABLE_COMPOSITING_MODE", std::nullopt}});
   ASSERT_TRUE(prepare_webkit_environment());
   EXPECT_STREQ(getenv("WEBKIT_DISABLE_DMABUF_RENDERER"), "0");
   EXPECT_STREQ(getenv("WEBKIT_DISABLE_COMPOSITING_MODE"), "1");
-  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "", 1);
+  const testing::ScopedEnvironment empty({{"WEBKIT_DISABLE_DMABUF_RENDERER", std::string()}});
   ASSERT_TRUE(prepare_webkit_environment());
   EXPECT_STREQ(getenv("WEBKIT_DISABLE_DMABUF_RENDERER"), "");
 }

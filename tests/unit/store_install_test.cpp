@@ -8,6 +8,7 @@
 
 #include "bodrin/installer_run.h"
 #include "support/download_shell.h"
+#include "support/environment.h"
 #include "support/stand_ins.h"
 #include "util/base64.h"
 
@@ -19,6 +20,7 @@ using nlohmann::json;
 using testing::Argv;
 using testing::DownloadShell;
 using testing::ProgramDirectory;
+using testing::ScopedEnvironment;
 
 constexpr const char* store_window = "private-b";  // shows the app-store page
 
@@ -70,10 +72,9 @@ TEST_F(StoreInstall, RunsAnMsiThroughMsiexecAndAnswersItsCode) {
                                                  {"msiexec", "/i", path, "/qn"}}));
   EXPECT_FALSE(std::filesystem::exists(path));
 
-  setenv("KOVEL_MSIEXEC_EXIT", "3", 1);
+  const ScopedEnvironment exit_code({{"KOVEL_MSIEXEC_EXIT", std::string("3")}});
   download("tool.msi", "x");
   EXPECT_EQ(install(), json({{"exit", 3}})) << "cmd answers what the waited-for program exited with";
-  unsetenv("KOVEL_MSIEXEC_EXIT");
 }
 
 TEST_F(StoreInstall, DeletesAnIncompleteDownloadWithoutRunningIt) {

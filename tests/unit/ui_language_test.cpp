@@ -1,34 +1,36 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <string>
 
 #include "config/build_settings.h"
 #include "main/display_name.h"
 #include "platform/ui_language.h"
+#include "support/environment.h"
 
 namespace kovel {
 namespace {
 
+using testing::ScopedEnvironment;
+
 class LanguageEnvironment : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* name : names) unsetenv(name);
-  }
-  void TearDown() override { SetUp(); }
-  static constexpr const char* names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+  const ScopedEnvironment none_set_{
+      {{"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}, {"LANG", std::nullopt}}};
 };
 
 TEST_F(LanguageEnvironment, TakesTheFirstLanguageInTheCatalogueOrder) {
   EXPECT_EQ(platform::user_interface_language(), "");
-  setenv("LANG", "en_US.UTF-8", 1);
+  const ScopedEnvironment lang({{"LANG", std::string("en_US.UTF-8")}});
   EXPECT_EQ(platform::user_interface_language(), "en_US.UTF-8");
-  setenv("LC_MESSAGES", "ar_EG", 1);
+  const ScopedEnvironment messages({{"LC_MESSAGES", std::string("ar_EG")}});
   EXPECT_EQ(platform::user_interface_language(), "ar_EG");
-  setenv("LC_ALL", "fa_IR.UTF-8", 1);
+  const ScopedEnvironment all({{"LC_ALL", std::string("fa_IR.UTF-8")}});
   EXPECT_EQ(platform::user_interface_language(), "fa_IR.UTF-8");
-  setenv("LANGUAGE", "de:fa", 1);
-  EXPECT_EQ(platform::user_interface_language(), "de");
-  setenv("LANGUAGE", "", 1);
+  {
+    const ScopedEnvironment language({{"LANGUAGE", std::string("de:fa")}});
+    EXPECT_EQ(platform::user_interface_language(), "de");
+  }
+  const ScopedEnvironment empty_language({{"LANGUAGE", std::string()}});
   EXPECT_EQ(platform::user_interface_language(), "fa_IR.UTF-8");
 }
 
@@ -39,7 +41,7 @@ TEST_F(LanguageEnvironment, ShowsThePersianNameOnlyForPersian) {
       {"C", "Tobu"},          {"", "Tobu"},
   };
   for (const auto& [locale, name] : cases) {
-    setenv("LANG", locale, 1);
+    const ScopedEnvironment lang({{"LANG", std::string(locale)}});
     EXPECT_EQ(app::display_name(), name) << locale;
   }
   EXPECT_EQ(config::persian_display_name.size(), 6u);
