@@ -19,7 +19,7 @@ bool app_store_page_check(const shell::CommandContext& context) {
   const auto& calling_page = context.calling_page();
   if (!calling_page) return false;
   const auto page = shell::start_origin_page(*calling_page);
-  return page && page->has_host() && is_app_store_path(page->pathname());
+  return page && is_app_store_path(page->pathname());
 }
 
 }  // namespace kovel::bodrin

@@ -38,7 +38,7 @@ bool qualifies_as_program(std::string_view file_name) {
 Result<fs::path> first_program_in(const fs::path& folder) {
   std::error_code failure;
   fs::directory_iterator entries(folder, failure);
-  if (failure) return error(os_error_text(failure.value()));
+  if (failure) return os_failure(failure.value());
   std::vector<fs::path> programs;
   for (; !failure && entries != fs::directory_iterator(); entries.increment(failure))
     if (qualifies_as_program(entries->path().filename().string())) programs.push_back(entries->path());

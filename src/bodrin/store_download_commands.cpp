@@ -52,7 +52,7 @@ Result<json> store_cancel(shell::CommandContext& context) {
   auto held = slot->lock(downloads::state_poisoned);
   if (!held) return error(held.error());
   downloads::DownloadSlot& record = **held;
-  if (record.path && !downloads::owns(record, downloads::download_owner(context, false)))
+  if (record.path && !downloads::owns(record, context))
     return error(std::string(downloads::not_the_owner));
   if (const auto path = std::exchange(record.path, std::nullopt)) remove_quietly(*path);
   record.total = 0;
@@ -69,14 +69,13 @@ Result<json> store_install(shell::CommandContext& context) {
   const InstallerTurn turn;
   if (!turn) return error("app store: another installer is running");
 
-  const downloads::DownloadOwner caller = downloads::download_owner(context, true);
   downloads::DownloadSlot taken;
   {
     auto held = slot->lock(downloads::state_poisoned);
     if (!held) return error(held.error());
     downloads::DownloadSlot& record = **held;
     if (!record.path) return error(std::string(downloads::no_download_in_progress));
-    if (!downloads::owns(record, caller)) return error(std::string(downloads::not_the_owner));
+    if (!downloads::owns(record, context)) return error(std::string(downloads::not_the_owner));
     taken = record;
     record.path.reset();
   }

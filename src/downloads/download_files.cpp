@@ -14,8 +14,6 @@
 namespace kovel::downloads {
 namespace {
 
-Error os_failure(int code) { return error(os_error_text(code)); }
-
 Result<platform::UniqueFd> private_folder(const std::filesystem::path& folder) {
   // The parent too: whoever owns it could rename the folder away under us.
   if (auto parent = platform::make_private_directory(folder.parent_path()); !parent) return error(parent.error());

@@ -24,11 +24,13 @@ DownloadOwner download_owner(const shell::CommandContext& context, bool may_inst
 }
 
 bool may_begin(const DownloadSlot& record, const DownloadOwner& caller) {
-  if (!record.path || owns(record, caller)) return true;
+  if (!record.path || record.owner.same_page(caller)) return true;
   return caller.may_install && !record.owner.may_install;
 }
 
-bool owns(const DownloadSlot& record, const DownloadOwner& caller) { return record.owner.same_page(caller); }
+bool owns(const DownloadSlot& record, const shell::CommandContext& caller) {
+  return record.owner.same_page(download_owner(caller, false));
+}
 
 Completeness check_completeness(const DownloadSlot& copy) {
   const std::optional<std::uint64_t> size = copy.path ? download_size(*copy.path) : std::nullopt;

@@ -58,8 +58,8 @@ DownloadOwner download_owner(const shell::CommandContext& context, bool may_inst
 // from the slot (so a page that may not cannot hold the slot for good).
 bool may_begin(const DownloadSlot& record, const DownloadOwner& caller);
 
-// Whether the caller may feed, cancel or install the download in progress.
-bool owns(const DownloadSlot& record, const DownloadOwner& caller);
+// Whether the calling page may feed, cancel or install the download in progress.
+bool owns(const DownloadSlot& record, const shell::CommandContext& caller);
 
 // -1 without a total, else received/total as a whole percentage, at most 100.
 std::int32_t download_percent(std::uint64_t received, std::uint64_t total);
@@ -112,7 +112,7 @@ Result<DownloadSlot> receive_chunk(shell::CommandContext& context) {
   if (!held) return error(held.error());
   DownloadSlot& record = **held;
   if (!record.path) return error(std::string(no_download_in_progress));
-  if (!owns(record, download_owner(context, false))) return error(std::string(not_the_owner));
+  if (!owns(record, context)) return error(std::string(not_the_owner));
   if (auto appended = append_to_download(*record.path, *bytes); !appended) return error(appended.error());
   record.received += bytes->size();
   return record;

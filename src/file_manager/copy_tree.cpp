@@ -11,7 +11,6 @@
 
 #include "file_manager/entry_changes.h"
 #include "file_manager/folder_listing.h"
-#include "file_manager/path_split.h"
 #include "platform/unique_fd.h"
 #include "util/os_error.h"
 
@@ -20,8 +19,6 @@ namespace {
 
 using platform::UniqueFd;
 using Identity = std::pair<dev_t, ino_t>;
-
-Error os_failure(int code) { return error(os_error_text(code)); }
 
 Identity identity_of(const struct stat& metadata) { return {metadata.st_dev, metadata.st_ino}; }
 
@@ -143,8 +140,7 @@ Result<void> TreeCopy::copy_folder(Place source, Place target, const struct stat
     return error("cannot copy a folder into itself");
   if (depth_ >= copy_depth_limit) return error("the folder tree is too deep to copy");
   if (top)
-    if (const auto parent = parent_path(target.name); parent && !parent->empty())
-      if (auto made = make_folders(*parent); !made) return made;
+    if (auto made = make_parent_folders(target.name); !made) return made;
   if (::mkdirat(target.folder, target.name, 0777) != 0) return os_failure(errno);
 
   Result<FolderListing> listing = FolderListing::open_below(source.folder, source.name);

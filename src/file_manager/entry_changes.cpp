@@ -13,8 +13,6 @@
 namespace kovel::file_manager {
 namespace {
 
-Error os_failure(int code) { return error(os_error_text(code)); }
-
 bool exists(const std::string& path) {
   struct stat own {};
   return ::lstat(path.c_str(), &own) == 0;
@@ -46,11 +44,16 @@ Result<void> fallback_rename(const std::string& from, const std::string& to) {
 Result<void> make_folders(std::string_view path) {
   const std::string text(path);
   if (text.empty() || is_folder(text)) return {};
-  if (const auto parent = parent_path(path); parent && !parent->empty())
-    if (auto made = make_folders(*parent); !made) return made;
+  if (auto made = make_parent_folders(path); !made) return made;
   if (::mkdir(text.c_str(), 0777) == 0) return {};
   if (errno == EEXIST && is_folder(text)) return {};
   return os_failure(errno);
+}
+
+Result<void> make_parent_folders(std::string_view path) {
+  const auto parent = parent_path(path);
+  if (!parent || parent->empty()) return {};
+  return make_folders(*parent);
 }
 
 Result<void> create_file(std::string_view path) {
@@ -62,8 +65,7 @@ Result<void> create_file(std::string_view path) {
 }
 
 Result<void> create_folder(std::string_view path) {
-  if (const auto parent = parent_path(path); parent && !parent->empty())
-    if (auto made = make_folders(*parent); !made) return made;
+  if (auto made = make_parent_folders(path); !made) return made;
   const std::string text(path);
   if (::mkdir(text.c_str(), 0777) != 0) return os_failure(errno);
   return {};

@@ -13,6 +13,9 @@ namespace kovel::file_manager {
 // already is fine when it is a folder.
 Result<void> make_folders(std::string_view path);
 
+// make_folders for the folder that holds the path, when it names one.
+Result<void> make_parent_folders(std::string_view path);
+
 // A new empty file at exactly path.
 Result<void> create_file(std::string_view path);
 

@@ -35,6 +35,13 @@ Result<void> admit(const shell::CommandContext& context) {
 bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 bool any_has_nul(const std::vector<std::string>& texts) { return std::any_of(texts.begin(), texts.end(), has_nul); }
 
+// The gate and the own-page check, then the path a command acts on.
+Result<void> admit_path(const shell::CommandContext& context, std::string_view path) {
+  if (auto admitted = admit(context); !admitted) return admitted;
+  if (has_nul(path)) return error(std::string(invalid_path));
+  return {};
+}
+
 json path_answer(std::string path) { return {{"path", std::move(path)}}; }
 json done_answer(std::size_t done) { return {{"done", done}}; }
 
@@ -45,8 +52,7 @@ Result<json> fm_roots(shell::CommandContext& context) {
 
 Result<json> fm_list(shell::CommandContext& context) {
   const std::string path = context.args().text("path");
-  if (auto admitted = admit(context); !admitted) return error(admitted.error());
-  if (has_nul(path)) return error(std::string(invalid_path));
+  if (auto admitted = admit_path(context, path); !admitted) return error(admitted.error());
   return list_folder(path);
 }
 
@@ -60,8 +66,7 @@ Result<json> fm_search(shell::CommandContext& context) {
 
 Result<json> fm_preview(shell::CommandContext& context) {
   const std::string path = context.args().text("path");
-  if (auto admitted = admit(context); !admitted) return error(admitted.error());
-  if (has_nul(path)) return error(std::string(invalid_path));
+  if (auto admitted = admit_path(context, path); !admitted) return error(admitted.error());
   return preview(path);
 }
 
@@ -74,16 +79,14 @@ Result<json> fm_props(shell::CommandContext& context) {
 
 Result<json> fm_open(shell::CommandContext& context) {
   const std::string path = context.args().text("path");
-  if (auto admitted = admit(context); !admitted) return error(admitted.error());
-  if (has_nul(path)) return error(std::string(invalid_path));
+  if (auto admitted = admit_path(context, path); !admitted) return error(admitted.error());
   if (auto opened = open_path(path); !opened) return error(opened.error());
   return json(nullptr);
 }
 
 Result<json> fm_new_file(shell::CommandContext& context) {
   const std::string path = context.args().text("path");
-  if (auto admitted = admit(context); !admitted) return error(admitted.error());
-  if (has_nul(path)) return error(std::string(invalid_path));
+  if (auto admitted = admit_path(context, path); !admitted) return error(admitted.error());
   std::string target = free_destination_name(path);
   if (auto created = create_file(target); !created) return error(created.error());
   return path_answer(std::move(target));
@@ -91,8 +94,7 @@ Result<json> fm_new_file(shell::CommandContext& context) {
 
 Result<json> fm_mkdir(shell::CommandContext& context) {
   const std::string path = context.args().text("path");
-  if (auto admitted = admit(context); !admitted) return error(admitted.error());
-  if (has_nul(path)) return error(std::string(invalid_path));
+  if (auto admitted = admit_path(context, path); !admitted) return error(admitted.error());
   std::string target = free_destination_name(path);
   if (auto created = create_folder(target); !created) return error(created.error());
   return path_answer(std::move(target));
@@ -101,8 +103,7 @@ Result<json> fm_mkdir(shell::CommandContext& context) {
 Result<json> fm_rename(shell::CommandContext& context) {
   const std::string path = context.args().text("path");
   const std::string name = context.args().text("name");
-  if (auto admitted = admit(context); !admitted) return error(admitted.error());
-  if (has_nul(path)) return error(std::string(invalid_path));
+  if (auto admitted = admit_path(context, path); !admitted) return error(admitted.error());
   Result<std::string> renamed = rename_entry(path, name);
   if (!renamed) return error(renamed.error());
   return path_answer(std::move(*renamed));

@@ -30,19 +30,19 @@ ItemKind kind_of(unsigned char type) {
 }  // namespace
 
 Result<FolderListing> FolderListing::from_descriptor(int fd) {
-  if (fd < 0) return error(os_error_text(errno));
+  if (fd < 0) return os_failure(errno);
   DIR* directory = ::fdopendir(fd);
   if (!directory) {
     const int code = errno;
     ::close(fd);
-    return error(os_error_text(code));
+    return os_failure(code);
   }
   return FolderListing(directory);
 }
 
 Result<FolderListing> FolderListing::open(std::string_view path) {
   // The system would read the path only up to the NUL: another folder.
-  if (path.find('\0') != std::string_view::npos) return error(os_error_text(EINVAL));
+  if (path.find('\0') != std::string_view::npos) return os_failure(EINVAL);
   const std::string text(path);
   return from_descriptor(::open(text.c_str(), folder_flags));
 }

@@ -16,7 +16,7 @@ Result<void> open_path(std::string_view path) {
   std::string absolute(path);
   if (!absolute.starts_with('/')) {
     const std::unique_ptr<char, decltype(&std::free)> here(::getcwd(nullptr, 0), std::free);
-    if (!here) return error(os_error_text(errno));
+    if (!here) return os_failure(errno);
     absolute = join_path(here.get(), path);
   }
   return platform::start_detached({"xdg-open", absolute}, platform::Output::discard);

@@ -44,7 +44,7 @@ Result<std::string> read_up_to(int fd, std::size_t max, std::uint64_t claimed_si
     if (filled == bytes.size()) bytes.resize(std::min(max, bytes.size() * 2));
     const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return error(os_error_text(errno));
+    if (got < 0) return os_failure(errno);
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
   }
@@ -75,10 +75,10 @@ Result<json> preview(std::string_view path) {
   const std::string text(path);
   // Opened once, never waiting on a FIFO's writer nor taking a terminal.
   const platform::UniqueFd fd(::open(text.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd) return error(os_error_text(errno));
+  if (!fd) return os_failure(errno);
   struct stat metadata {};
-  if (::fstat(fd.get(), &metadata) != 0) return error(os_error_text(errno));
-  if (S_ISDIR(metadata.st_mode)) return error(os_error_text(EISDIR));
+  if (::fstat(fd.get(), &metadata) != 0) return os_failure(errno);
+  if (S_ISDIR(metadata.st_mode)) return os_failure(EISDIR);
   // A FIFO, a device or a socket holds no file to show; reading one could block or never end.
   if (!S_ISREG(metadata.st_mode)) return json{{"kind", "binary"}};
 

@@ -52,14 +52,13 @@ bool is_own_folder(const std::string& path) {
 Result<void> move_entry(const std::string& source, const std::string& target) {
   // A folder, as a copy would, makes a destination that is not there yet; a file does not.
   if (is_own_folder(source))
-    if (const auto dest = parent_path(target); dest && !dest->empty())
-      if (auto made = make_folders(*dest); !made) return made;
+    if (auto made = make_parent_folders(target); !made) return made;
   if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return {};
   const int code = errno;
   // Only another file system calls for a copy: after any other failure the
   // entry would end up in two places, or a folder copied into itself.
   if (code == EINVAL) return rename_no_replace(source, target);  // no RENAME_NOREPLACE here
-  if (code != EXDEV) return error(os_error_text(code));
+  if (code != EXDEV) return os_failure(code);
   if (auto copied = copy_tree(source, target); !copied) return copied;
   return platform::move_to_trash(source);
 }

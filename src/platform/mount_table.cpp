@@ -1,10 +1,9 @@
 #include "platform/mount_table.h"
 
 #include <charconv>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
+#include "platform/sys_files.h"
 #include "util/os_error.h"
 
 namespace kovel::platform {
@@ -28,19 +27,6 @@ std::string unescape(std::string_view field) {
   return out;
 }
 
-std::vector<std::string_view> split_fields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  std::size_t at = 0;
-  while (at < line.size()) {
-    const std::size_t start = line.find_first_not_of(' ', at);
-    if (start == std::string_view::npos) break;
-    const std::size_t end = std::min(line.find(' ', start), line.size());
-    fields.push_back(line.substr(start, end - start));
-    at = end;
-  }
-  return fields;
-}
-
 bool parse_device(std::string_view text, unsigned& major, unsigned& minor) {
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) return false;
@@ -52,7 +38,7 @@ bool parse_device(std::string_view text, unsigned& major, unsigned& minor) {
 
 // "id parent major:minor root mount-point options [optional...] - type source super-options"
 std::optional<MountEntry> parse_line(std::string_view line) {
-  const std::vector<std::string_view> fields = split_fields(line);
+  const std::vector<std::string_view> fields = split_words(line);
   if (fields.size() < 9) return std::nullopt;
   std::size_t separator = 6;
   while (separator < fields.size() && fields[separator] != "-") ++separator;
@@ -70,20 +56,15 @@ std::optional<MountEntry> parse_line(std::string_view line) {
 
 std::vector<MountEntry> parse_mountinfo(std::string_view text) {
   std::vector<MountEntry> entries;
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    if (auto entry = parse_line(text.substr(0, end))) entries.push_back(std::move(*entry));
-    text.remove_prefix(std::min(end + 1, text.size()));
-  }
+  for (const std::string_view line : split_lines(text))
+    if (auto entry = parse_line(line)) entries.push_back(std::move(*entry));
   return entries;
 }
 
 Result<std::vector<MountEntry>> read_mount_table(const std::filesystem::path& proc_root) {
-  std::ifstream file(proc_root / "self" / "mountinfo", std::ios::binary);
-  if (!file) return error(os_error_text(errno));
-  std::ostringstream text;
-  text << file.rdbuf();
-  return parse_mountinfo(text.str());
+  const std::optional<std::string> text = read_small_file(proc_root / "self" / "mountinfo");
+  if (!text) return os_failure(errno);
+  return parse_mountinfo(*text);
 }
 
 }  // namespace kovel::platform

@@ -28,18 +28,18 @@ std::filesystem::path temporary_folder() {
 
 Result<UniqueFd> open_private_directory(const std::filesystem::path& directory) {
   struct stat seen {};
-  if (::lstat(directory.c_str(), &seen) != 0) return error(os_error_text(errno));
+  if (::lstat(directory.c_str(), &seen) != 0) return os_failure(errno);
   if (S_ISLNK(seen.st_mode)) return refusal(directory, "is a symbolic link");
   if (!S_ISDIR(seen.st_mode)) return refusal(directory, "is not a directory");
   if (seen.st_uid != ::geteuid()) return refusal(directory, "belongs to another user");
   if (seen.st_mode & (S_IWGRP | S_IWOTH)) return refusal(directory, "is writable by other users");
 
   UniqueFd opened(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!opened) return error(os_error_text(errno));
+  if (!opened) return os_failure(errno);
   // What was opened must be what was checked, not a directory put in its
   // place in between.
   struct stat held {};
-  if (::fstat(opened.get(), &held) != 0) return error(os_error_text(errno));
+  if (::fstat(opened.get(), &held) != 0) return os_failure(errno);
   if (held.st_dev != seen.st_dev || held.st_ino != seen.st_ino) return refusal(directory, "was replaced");
   return opened;
 }
@@ -48,7 +48,7 @@ Result<UniqueFd> make_private_directory(const std::filesystem::path& directory) 
   std::filesystem::path partial;
   for (const auto& component : directory) {
     partial /= component;
-    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return error(os_error_text(errno));
+    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return os_failure(errno);
   }
   return open_private_directory(directory);
 }

@@ -25,9 +25,6 @@ extern char** environ;
 namespace kovel::platform {
 namespace {
 
-Error os_failure(int code) { return error(os_error_text(code)); }
-
-
 // The write ends of the pipes that captured streams go to; -1 when not captured.
 struct CaptureEnds {
   int output = -1;

@@ -29,7 +29,7 @@ bool end_process(const ProcessIdentity& identity, const std::filesystem::path& p
 Result<void> set_process_nice(std::uint32_t pid, int nice, const std::filesystem::path& proc_root) {
   const std::filesystem::path tasks = proc_root / std::to_string(pid) / "task";
   const std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(tasks.c_str()), closedir);
-  if (!folder) return error(os_error_text(errno == ENOENT ? ESRCH : errno));
+  if (!folder) return os_failure(errno == ENOENT ? ESRCH : errno);
   bool any = false;
   while (const dirent* entry = readdir(folder.get())) {
     const std::optional<std::uint64_t> thread = parse_decimal(entry->d_name);
@@ -37,10 +37,10 @@ Result<void> set_process_nice(std::uint32_t pid, int nice, const std::filesystem
     if (setpriority(PRIO_PROCESS, static_cast<id_t>(*thread), nice) == 0) {
       any = true;
     } else if (errno != ESRCH) {  // a thread that ended meanwhile has nothing left to change
-      return error(os_error_text(errno));
+      return os_failure(errno);
     }
   }
-  if (!any) return error(os_error_text(ESRCH));
+  if (!any) return os_failure(ESRCH);
   return {};
 }
 

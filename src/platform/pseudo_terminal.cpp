@@ -27,7 +27,7 @@ Error create_failure(int code) { return error("failed to create psuedo console: 
 Result<UniqueFd> above_standard_streams(UniqueFd fd) {
   if (fd.get() > STDERR_FILENO) return fd;
   const int moved = fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  if (moved < 0) return error(os_error_text(errno));
+  if (moved < 0) return os_failure(errno);
   return UniqueFd(moved);
 }
 

@@ -9,11 +9,11 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include <fmt/format.h>
+
+#include "platform/sys_files.h"
 
 namespace kovel::security_suite {
 namespace {
@@ -21,19 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view established_state = "01";
-
-std::vector<std::string_view> fields_of(std::string_view line) {
-  std::vector<std::string_view> fields;
-  std::size_t at = 0;
-  while (at < line.size()) {
-    at = line.find_first_not_of(" \t", at);
-    if (at == std::string_view::npos) break;
-    const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
-    fields.push_back(line.substr(at, end - at));
-    at = end;
-  }
-  return fields;
-}
 
 template <class Number>
 std::optional<Number> hex_number(std::string_view text) {
@@ -43,22 +30,12 @@ std::optional<Number> hex_number(std::string_view text) {
   return value;
 }
 
-std::string read_whole(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 // Socket inode -> the lowest pid among the processes holding it.
 std::map<unsigned long, std::string> socket_holders(const fs::path& proc_root) {
   std::vector<unsigned long> pids;
   if (DIR* listing = ::opendir(proc_root.c_str())) {
     while (const dirent* entry = ::readdir(listing)) {
-      unsigned long pid = 0;
-      const std::string_view name = entry->d_name;
-      const auto [end, failure] = std::from_chars(name.data(), name.data() + name.size(), pid);
-      if (failure == std::errc() && end == name.data() + name.size()) pids.push_back(pid);
+      if (const auto pid = platform::parse_decimal(entry->d_name)) pids.push_back(*pid);
     }
     ::closedir(listing);
   }
@@ -79,11 +56,8 @@ std::map<unsigned long, std::string> socket_holders(const fs::path& proc_root) {
       if (length <= 0) continue;
       const std::string_view link(target.data(), static_cast<std::size_t>(length));
       if (!link.starts_with("socket:[") || !link.ends_with("]")) continue;
-      unsigned long inode = 0;
-      const std::string_view digits = link.substr(8, link.size() - 9);
-      const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), inode);
-      if (failure == std::errc() && end == digits.data() + digits.size())
-        holders.try_emplace(inode, std::to_string(pid));
+      if (const auto inode = platform::parse_decimal(link.substr(8, link.size() - 9)))
+        holders.try_emplace(*inode, std::to_string(pid));
     }
   }
   return holders;
@@ -114,28 +88,23 @@ std::optional<std::string> socket_address(std::string_view field, bool ipv6) {
 
 std::vector<Connection> established_connections(std::string_view table, bool ipv6) {
   std::vector<Connection> connections;
-  std::size_t at = table.find('\n');  // past the heading
-  while (at != std::string_view::npos && at < table.size()) {
-    const std::size_t end = std::min(table.find('\n', at + 1), table.size());
-    const std::string_view line = table.substr(at + 1, end - at - 1);
-    at = end;
+  const std::vector<std::string_view> lines = platform::split_lines(table);
+  for (std::size_t at = 1; at < lines.size(); ++at) {  // past the heading
     // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode ...
-    const std::vector<std::string_view> fields = fields_of(line);
+    const std::vector<std::string_view> fields = platform::split_words(lines[at]);
     if (fields.size() < 10 || fields[3] != established_state) continue;
     const auto local = socket_address(fields[1], ipv6);
     const auto remote = socket_address(fields[2], ipv6);
     if (!local || !remote) continue;
-    unsigned long inode = 0;
-    const auto [inode_end, failure] = std::from_chars(fields[9].data(), fields[9].data() + fields[9].size(), inode);
-    if (failure != std::errc() || inode_end != fields[9].data() + fields[9].size()) inode = 0;
-    connections.push_back({*local, *remote, inode});
+    connections.push_back({*local, *remote, platform::parse_decimal(fields[9]).value_or(0)});
   }
   return connections;
 }
 
 nlohmann::json inspect_connections(const fs::path& proc_root) {
-  std::vector<Connection> connections = established_connections(read_whole(proc_root / "net" / "tcp"), false);
-  for (Connection& connection : established_connections(read_whole(proc_root / "net" / "tcp6"), true))
+  const auto table = [&](const char* name) { return platform::read_small_file(proc_root / "net" / name).value_or(""); };
+  std::vector<Connection> connections = established_connections(table("tcp"), false);
+  for (Connection& connection : established_connections(table("tcp6"), true))
     connections.push_back(std::move(connection));
 
   nlohmann::json items = nlohmann::json::array();

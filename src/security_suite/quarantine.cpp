@@ -25,14 +25,12 @@ using platform::UniqueFd;
 
 constexpr std::string_view cannot_read = "cannot read file";
 
-Error os_failure() { return error(os_error_text(errno)); }
-
 Result<void> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
     if (wrote < 0) {
       if (errno == EINTR) continue;
-      return os_failure();
+      return os_failure(errno);
     }
     bytes.remove_prefix(static_cast<std::size_t>(wrote));
   }
@@ -52,7 +50,7 @@ Result<TemporaryFile> create_temporary(int folder, std::string_view base, mode_t
     std::string name = fmt::format(".{}.{:016x}.part", base.substr(0, 200), random());
     UniqueFd fd(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (fd) return TemporaryFile{std::move(fd), std::move(name)};
-    if (errno != EEXIST) return os_failure();
+    if (errno != EEXIST) return os_failure(errno);
   }
   return error("no free temporary name");
 }
@@ -68,8 +66,8 @@ Result<void> replace_in(int folder, const std::string& name, std::string_view co
   auto temporary = create_temporary(folder, name, mode.bits);
   if (!temporary) return error(temporary.error());
   Result<void> written = write_all(temporary->fd.get(), content);
-  if (written && mode.exact && ::fchmod(temporary->fd.get(), mode.bits) != 0) written = os_failure();
-  if (written && ::renameat(folder, temporary->name.c_str(), folder, name.c_str()) != 0) written = os_failure();
+  if (written && mode.exact && ::fchmod(temporary->fd.get(), mode.bits) != 0) written = os_failure(errno);
+  if (written && ::renameat(folder, temporary->name.c_str(), folder, name.c_str()) != 0) written = os_failure(errno);
   if (!written) ::unlinkat(folder, temporary->name.c_str(), 0);
   return written;
 }
@@ -146,7 +144,7 @@ Result<void> write_back(const fs::path& original, std::string_view content) {
   if (name.empty() || name == "." || name == "..") return error("the original path names no file");
   const fs::path parent = original.parent_path();
   const UniqueFd folder(::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder) return os_failure();
+  if (!folder) return os_failure(errno);
 
   // A file that is there keeps its permissions; a new one gets those a plain
   // create would give it.
@@ -156,7 +154,7 @@ Result<void> write_back(const fs::path& original, std::string_view content) {
     if (!S_ISREG(seen.st_mode)) return error("the original path is no regular file");
     mode = {static_cast<mode_t>(seen.st_mode & 0777), true};
   } else if (errno != ENOENT) {
-    return os_failure();
+    return os_failure(errno);
   }
   return replace_in(folder.get(), name.string(), content, mode);
 }

@@ -1,10 +1,13 @@
 #include "signin/cookie_clearing.h"
 
 #include <atomic>
+#include <optional>
+#include <string>
 
 #include <fmt/format.h>
 
 #include "signin/signin_log.h"
+#include "util/url.h"
 
 namespace kovel::signin {
 namespace {
@@ -18,7 +21,9 @@ void owe(std::string_view step, std::string_view why) {
 
 }  // namespace
 
-bool clear_and_show(shell::Backend& backend, std::string_view label, std::optional<std::string> address) {
+bool clear_and_show(shell::Backend& backend, std::string_view label, std::string_view start_address) {
+  const auto start = url::parse(start_address);
+  std::optional<std::string> address = start ? std::optional<std::string>(start->href()) : std::nullopt;
   // The backend outlives every window and so every clearing it runs.
   auto show = [&backend, label = std::string(label), address = std::move(address)](Result<void> cleared) {
     if (!cleared) return owe("clearing this app's cookies", cleared.error());

@@ -12,9 +12,9 @@
 
 namespace kovel::signin {
 
-// Clears the browsing data, then shows `address` (when there is one) in the
-// window; false when the window took no request.
-bool clear_and_show(shell::Backend& backend, std::string_view label, std::optional<std::string> address);
+// Clears the browsing data, then shows the start address (when it parses) in
+// the window; false when the window took no request.
+bool clear_and_show(shell::Backend& backend, std::string_view label, std::string_view start_address);
 
 // True once after a step failed: the caller then clears again.
 bool take_owed_clearing();

@@ -13,7 +13,6 @@
 #include "signin/signin_log.h"
 #include "signin/signin_switch.h"
 #include "signin/vault_tasks.h"
-#include "util/url.h"
 
 namespace kovel::signin {
 namespace {
@@ -76,8 +75,7 @@ Result<json> signin_forget_here(shell::CommandContext& context) {
   // sign-out just made to this command.
   last_seen_signout.exchange(read_signed_out_at(shared_signin_dir()));
   log_signin("forget: this app clears its cookies now");
-  const auto start = url::parse(config::start_url);
-  (void)clear_and_show(backend, label, start ? std::optional<std::string>(start->href()) : std::nullopt);
+  (void)clear_and_show(backend, label, config::start_url);
   return json(*forgotten);
 }
 

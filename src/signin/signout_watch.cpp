@@ -47,9 +47,7 @@ bool check_signed_out_elsewhere(shell::Backend& backend, std::string_view start_
   const bool newer = take_newer_marker(read_signed_out_at(shared_signin_dir()));
   if (!newer && !take_owed_clearing()) return main_window_answers(backend);
   log_signin("signed out elsewhere: clearing this app's cookies and showing the sign-in wall");
-  const auto start = url::parse(start_address);
-  const auto shown = start ? std::optional<std::string>(start->href()) : std::nullopt;
-  return clear_and_show(backend, shell::own_page_window, shown) && main_window_answers(backend);
+  return clear_and_show(backend, shell::own_page_window, start_address) && main_window_answers(backend);
 }
 
 void signout_focus_handler(shell::Backend& backend, const std::string& start_address, shell::WindowEvent event) {

@@ -21,12 +21,6 @@ std::string hidden_output(const std::vector<std::string>& argv) {
 
 json empty_sample() { return {{"gpus", json::array()}, {"procs", json::object()}}; }
 
-std::uint64_t unix_seconds() {
-  const auto seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  return seconds > 0 ? static_cast<std::uint64_t>(seconds) : 0;
-}
-
 }  // namespace
 
 json GpuRound::operator()() {

@@ -9,6 +9,7 @@
 #include "platform/sys_files.h"
 #include "platform/temperature_sensors.h"
 #include "system_monitor/json_number.h"
+#include "system_monitor/sysmon_state.h"
 #include "util/unicode_case.h"
 #include "util/utf8.h"
 
@@ -98,10 +99,8 @@ json system_object(const MachineRoots& roots) {
   const std::optional<std::string> arch =
       uname(&names) == 0 ? platform::architecture_word(names.machine) : std::nullopt;
   const std::uint64_t uptime = platform::read_uptime(roots.proc).value_or(0);
-  const auto now =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  const std::uint64_t boot =
-      now > 0 && static_cast<std::uint64_t>(now) > uptime ? static_cast<std::uint64_t>(now) - uptime : 0;
+  const std::uint64_t now = unix_seconds();
+  const std::uint64_t boot = now > uptime ? now - uptime : 0;
   return {{"arch", text_or_null(arch)},
           {"boot", boot},
           {"host", text_or_null(platform::read_first_line(roots.proc / "sys" / "kernel" / "hostname"))},

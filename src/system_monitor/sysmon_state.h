@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -26,6 +27,13 @@ struct MachineRoots {
 };
 
 using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
+
+// Whole seconds since 1970; 0 for a clock set before it.
+inline std::uint64_t unix_seconds() {
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return seconds > 0 ? static_cast<std::uint64_t>(seconds) : 0;
+}
 
 struct NetworkEntry {
   std::string name;

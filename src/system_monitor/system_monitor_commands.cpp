@@ -13,6 +13,7 @@
 #include "system_monitor/process_rows.h"
 #include "system_monitor/run_command.h"
 #include "system_monitor/snapshot.h"
+#include "system_monitor/sysmon_state.h"
 #include "system_monitor/systemd_services.h"
 
 namespace kovel::system_monitor {
@@ -27,12 +28,6 @@ Result<void> system_monitor_gate() { return config::panel_gate(config::Panel::sy
 Result<void> own_page_gate(const shell::CommandContext& context) {
   if (shell::own_page_check(context)) return {};
   return error(fmt::format("{}: not the application's own page", context.command()));
-}
-
-std::uint64_t unix_now() {
-  const auto seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  return seconds > 0 ? static_cast<std::uint64_t>(seconds) : 0;
 }
 
 Result<json> snapshot(shell::CommandContext& context) {
@@ -51,7 +46,7 @@ Result<json> processes(shell::CommandContext& context) {
   SysmonState& figures = **locked;
   figures.processes.refresh(figures.roots.proc, figures.clock());
   const float divisor = figures.cpu_usage.empty() ? 1.0f : static_cast<float>(figures.cpu_usage.size());
-  return json{{"processes", process_rows(figures.processes, divisor, unix_now())}, {"self", getpid()}};
+  return json{{"processes", process_rows(figures.processes, divisor, unix_seconds())}, {"self", getpid()}};
 }
 
 Result<json> kill(shell::CommandContext& context) {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <system_error>
 
 #include "terminal/output_text.h"
@@ -24,7 +25,7 @@ struct PtySession::Wakeup {
 
   static Result<std::shared_ptr<Wakeup>> create() {
     platform::UniqueFd fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!fd) return error(os_error_text(errno));
+    if (!fd) return os_failure(errno);
     return std::make_shared<Wakeup>(std::move(fd));
   }
   void wake() const {
@@ -41,6 +42,30 @@ struct PtySession::Wakeup {
 };
 
 namespace {
+
+// What the terminal took of the bytes without waiting: up to a full buffer
+// (EAGAIN), or the failure's errno, 0 for a write that took nothing.
+struct Written {
+  std::size_t count = 0;
+  std::optional<int> failure;
+};
+
+Written write_now(int fd, std::string_view bytes) {
+  Written written;
+  while (written.count < bytes.size()) {
+    const ssize_t count = ::write(fd, bytes.data() + written.count, bytes.size() - written.count);
+    if (count > 0) {
+      written.count += static_cast<std::size_t>(count);
+    } else if (count == 0) {
+      written.failure = 0;
+      return written;
+    } else if (errno != EINTR) {
+      if (errno != EAGAIN) written.failure = errno;
+      return written;
+    }
+  }
+  return written;
+}
 
 constexpr auto hang_up_grace = std::chrono::seconds(2);
 constexpr int ending_poll_ms = 50;
@@ -88,20 +113,11 @@ Result<void> PtySession::write(std::string_view data) {
     wakeup_->wake();
     return {};
   }
-  std::size_t written = 0;
-  while (written < data.size()) {
-    const ssize_t count = ::write(terminal_.controlling_side(), data.data() + written, data.size() - written);
-    if (count > 0) {
-      written += static_cast<std::size_t>(count);
-      continue;
-    }
-    if (count == 0) return error("failed to write whole buffer");
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN) break;
-    return error(os_error_text(errno));
-  }
-  if (written < data.size()) {
-    input_.assign(data.substr(written));
+  const Written written = write_now(terminal_.controlling_side(), data);
+  if (written.failure == 0) return error("failed to write whole buffer");
+  if (written.failure) return os_failure(*written.failure);
+  if (written.count < data.size()) {
+    input_.assign(data.substr(written.count));
     wakeup_->wake();
   }
   return {};
@@ -205,19 +221,12 @@ void PtySession::end_processes() {
 
 void PtySession::drain_input() {
   std::lock_guard hold(input_mutex_);
-  std::size_t written = 0;
-  while (written < input_.size()) {
-    const ssize_t count = ::write(terminal_.controlling_side(), input_.data() + written, input_.size() - written);
-    if (count > 0) {
-      written += static_cast<std::size_t>(count);
-      continue;
-    }
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0 && errno == EAGAIN) break;
+  const Written written = write_now(terminal_.controlling_side(), input_);
+  if (written.failure) {
     input_.clear();  // the terminal is gone: what is left can go nowhere
     return;
   }
-  input_.erase(0, written);
+  input_.erase(0, written.count);
 }
 
 bool PtySession::has_input() {

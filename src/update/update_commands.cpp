@@ -46,8 +46,7 @@ Result<json> update_install(shell::CommandContext& context) {
     copy = **held;
   }
   if (!copy.path) return error(std::string(downloads::no_download_in_progress));
-  if (!downloads::owns(copy, downloads::download_owner(context, true)))
-    return error(std::string(downloads::not_the_owner));
+  if (!downloads::owns(copy, context)) return error(std::string(downloads::not_the_owner));
   switch (downloads::check_completeness(copy)) {
     case downloads::Completeness::incomplete:
       return error("incomplete download");

@@ -29,7 +29,7 @@ Result<json> base_directory(CommandContext& context) {
 
 Result<std::string> current_directory() {
   const std::unique_ptr<char, decltype(&std::free)> here(getcwd(nullptr, 0), std::free);
-  if (!here) return error(os_error_text(errno));
+  if (!here) return os_failure(errno);
   return std::string(here.get());
 }
 
