@@ -12,13 +12,23 @@ for (const file of readdirSync(dir).filter((f) => f.startsWith('bench_') && f.en
   }
 }
 
-const line = (what, value, baselineWhat, baselineValue, unit = 'ns') =>
-  console.log(`${what}: ${value.toFixed(1)} ${unit}; ${baselineWhat}: ${baselineValue.toFixed(1)} ${unit}; ` +
-    `ratio ${(value / baselineValue).toFixed(2)}`);
+// Every figure becomes a row of the one table printed at the end. An aim is
+// [comparison, ratio]: '≥' and '≤' bound the ratio, '≈' keeps it within a
+// tenth of the ratio given.
+const rows = [];
+const line = (what, value, baselineWhat, baselineValue, unit = 'ns', aim = null) =>
+  rows.push({ what, value, baselineWhat, baselineValue, unit, aim });
+
+const meets = ([comparison, bound], ratio) =>
+  comparison === '≥' ? ratio >= bound : comparison === '≤' ? ratio <= bound : Math.abs(ratio - bound) <= bound / 10;
+
+// The aims of the figures that are a time beside the baseline's time.
+const timeAims = [['fm_', ['≤', 2]], ['sysmon_processes_', ['≤', 1]], ['invoke_noop', ['≤', 3]]];
+const timeAim = (name) => timeAims.find(([prefix]) => name.startsWith(prefix))?.[1] ?? null;
 
 for (const [name, result] of medians) {
   const baseline = medians.get(`${name}_baseline`);
-  if (baseline) line(name, result.ns, `${name}_baseline`, baseline.ns);
+  if (baseline) line(name, result.ns, `${name}_baseline`, baseline.ns, 'ns', timeAim(name));
 }
 
 // A snapshot's latency percentiles beside those of plain reads of its files.
@@ -47,11 +57,11 @@ const perSecond = (name) => medians.get(name)?.counters.bytes_per_second / 1e6;
 for (const size of ['4KiB', '64KiB', '2MiB']) {
   const name = `update_chunk_${size}`;
   if (medians.has(name)) line(`kovel_update_chunk ingest, ${size} chunks`, perSecond(name),
-    'plain append of the same bytes', perSecond(`${name}_baseline`), 'MB/s');
+    'plain append of the same bytes', perSecond(`${name}_baseline`), 'MB/s', size === '4KiB' ? null : ['≥', 0.5]);
 }
 if (medians.has('update_chunk_2MiB')) {
   line('main-thread stall per 2 MiB update chunk', medians.get('update_chunk_2MiB').ns / 1e6,
-    'plain append of 2 MiB', medians.get('update_chunk_2MiB_baseline').ns / 1e6, 'ms');
+    'plain append of 2 MiB', medians.get('update_chunk_2MiB_baseline').ns / 1e6, 'ms', ['≤', 5]);
 }
 if (medians.has('base64_decode_chunk_2MiB')) {
   line('base64 chunk decoder', perSecond('base64_decode_chunk_2MiB'),
@@ -63,9 +73,10 @@ if (existsSync(storeDownload)) {
   const { bridge, fetch_only: fetchOnly } = JSON.parse(readFileSync(storeDownload, 'utf8')).store_download;
   const mib = Math.round(bridge.bytes / 2 ** 20);
   line(`${mib} MiB app-store download through the page bridge`, bridge.mb_per_s,
-    'the same file fetched and read in the page alone', fetchOnly.mb_per_s, 'MB/s');
+    'the same file fetched and read in the page alone', fetchOnly.mb_per_s, 'MB/s', ['≥', 0.8]);
   line('peak memory of the UI process during it (PSS)', bridge.peak_mib.ui, 'before it', bridge.before_mib.ui, 'MiB');
-  line('peak memory of the web process during it (PSS)', bridge.peak_mib.web, 'before it', bridge.before_mib.web, 'MiB');
+  line('peak memory of the web process during it (PSS)', bridge.peak_mib.web, 'before it', bridge.before_mib.web, 'MiB',
+    ['≤', 1.5]);
 }
 
 // The kinds of terminal text, in their order in bench/terminal_text.h, by their keys there.
@@ -76,7 +87,7 @@ texts.forEach(([, text], kind) => {
   const events = medians.get(`BM_PtyData/${kind}/real_time`);
   const raw = medians.get(`BM_RawRead/${kind}/real_time`);
   if (events && raw) line(`64 MiB of ${text} through pty-data`, events.counters.bytes_per_second / 1e6,
-    'raw 16 KiB reads of the terminal', raw.counters.bytes_per_second / 1e6, 'MB/s');
+    'raw 16 KiB reads of the terminal', raw.counters.bytes_per_second / 1e6, 'MB/s', ['≥', 0.5]);
 });
 const echo = medians.get('BM_PtyEcho/real_time');
 if (echo) {
@@ -100,7 +111,7 @@ if (existsSync(terminalPage)) {
   const { terminal_output: output, terminal_memory: memory } = JSON.parse(readFileSync(terminalPage, 'utf8'));
   for (const [key, text] of texts) {
     line(`64 MiB of ${text} through pty-data into a page`, output[key].page.mb_per_s,
-      'raw 16 KiB reads of the terminal', output[key].raw.mb_per_s, 'MB/s');
+      'raw 16 KiB reads of the terminal', output[key].raw.mb_per_s, 'MB/s', ['≥', 0.5]);
   }
   line('peak memory of the UI process under yes into a slow page (PSS)', memory.slow_yes.peak_mib.ui,
     'with a shell that prints nothing', memory.idle.peak_mib.ui, 'MiB');
@@ -113,7 +124,7 @@ if (existsSync(imageMemory)) {
   const { images, before, rounds } = JSON.parse(readFileSync(imageMemory, 'utf8'));
   rounds.forEach((round, index) => {
     line(`heap in use after creating and releasing ${images} images, round ${index + 1}`, round.after.heap_mib,
-      'heap in use before', before.heap_mib, 'MiB');
+      'heap in use before', before.heap_mib, 'MiB', ['≈', 1]);
   });
 }
 
@@ -121,7 +132,7 @@ if (existsSync(imageMemory)) {
 const wallPerSecond = (name) => medians.get(name).counters.bytes / medians.get(name).ns * 1e3;
 if (medians.has('security_scan_1GiB')) {
   line('security scan of about 1 GiB, warm cache', wallPerSecond('security_scan_1GiB'),
-    'cat of the same files to /dev/null', wallPerSecond('security_scan_1GiB_baseline'), 'MB/s');
+    'cat of the same files to /dev/null', wallPerSecond('security_scan_1GiB_baseline'), 'MB/s', ['≥', 0.5]);
 }
 const securityMemory = join(dir, 'security_memory.json');
 if (existsSync(securityMemory)) {
@@ -129,7 +140,7 @@ if (existsSync(securityMemory)) {
   for (const [operation, what] of [['scan', 'tree scan'], ['download_check', 'download check'],
     ['quarantine', 'quarantine']]) {
     const { before_mib: before, peak_mib: peak } = figures[operation];
-    line(`peak resident memory of a ${what} of a 2 GiB sparse file`, peak, 'before it', before, 'MiB');
+    line(`peak resident memory of a ${what} of a 2 GiB sparse file`, peak, 'before it', before, 'MiB', ['≈', 1]);
   }
 }
 
@@ -140,14 +151,26 @@ if (existsSync(wholeProgram)) {
   const { round_trip: trip, startup, idle_memory: memory } = JSON.parse(readFileSync(wholeProgram, 'utf8'));
   for (const figure of ['median', 'p99']) {
     line(`ipc round trip of a no-op command, ${figure}`, trip.shell[`${figure}_ms`] * 1e3,
-      `raw script message, ${figure}`, trip.bare[`${figure}_ms`] * 1e3, 'µs');
+      `raw script message, ${figure}`, trip.bare[`${figure}_ms`] * 1e3, 'µs', ['≤', figure === 'median' ? 1.2 : 1.5]);
   }
   line('window read built-in (window:is_maximized), median', trip.shell.window_read_median_ms * 1e3,
-    'no-op own command, median', trip.shell.median_ms * 1e3, 'µs');
+    'no-op own command, median', trip.shell.median_ms * 1e3, 'µs', ['≤', 1.2]);
   line('start-up to the splash', startup.shell.first_window_ms.median,
-    'bare webview to its window', startup.bare.first_window_ms.median, 'ms');
+    'bare webview to its window', startup.bare.first_window_ms.median, 'ms', ['≤', 1.15]);
   line('start-up to the main window shown', startup.shell.page_shown_ms.median,
-    'bare webview to its page loaded', startup.bare.page_shown_ms.median, 'ms');
+    'bare webview to its page loaded', startup.bare.page_shown_ms.median, 'ms', ['≤', 1.15]);
   line('idle memory of the process tree (PSS)', memory.shell.pss_mib.median,
-    'bare webview', memory.bare.pss_mib.median, 'MiB');
+    'bare webview', memory.bare.pss_mib.median, 'MiB', ['≤', 1.1]);
 }
+
+const header = ['figure', 'value', 'baseline', 'baseline value', 'ratio', 'aim', 'met'];
+const table = rows.map(({ what, value, baselineWhat, baselineValue, unit, aim }) => {
+  const ratio = value / baselineValue;
+  return [what, `${value.toFixed(1)} ${unit}`, baselineWhat, `${baselineValue.toFixed(1)} ${unit}`, ratio.toFixed(2),
+    aim ? `${aim[0]} ${aim[1]}` : '', aim ? (meets(aim, ratio) ? 'yes' : 'no') : ''];
+});
+const widths = header.map((title, column) => Math.max(title.length, ...table.map((row) => row[column].length)));
+const print = (cells) => console.log(`| ${cells.map((cell, column) => cell.padEnd(widths[column])).join(' | ')} |`);
+print(header);
+print(widths.map((width) => '-'.repeat(width)));
+table.forEach(print);

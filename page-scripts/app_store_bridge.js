@@ -9,6 +9,7 @@
 
   const PLATFORM_DOMAIN = "__KOVEL_PLATFORM_DOMAIN__";
   const FLUSH_BYTES = 2 * 1024 * 1024;
+  const BLOCK_BYTES = 512 * 1024;
   const ENCODE_RUN = 32768;
   const PROGRESS_MS = 500;
   const CATALOGUE_SLACK = 4096;
@@ -102,12 +103,19 @@
 
   // One read may hand over far more than a block (the engine joins what
   // arrived while the page was busy), so the shell gets it in blocks of at
-  // most FLUSH_BYTES, each call within its argument limit. Each call is
-  // answered before the next block is encoded, and before the next read.
+  // most BLOCK_BYTES, each call within its argument limit. The next block is
+  // encoded and sent while the shell takes the one before, at most two in
+  // flight and in order; every answer has come before the next read.
   async function flush(joined) {
-    for (let from = 0; from < joined.length; from += FLUSH_BYTES) {
-      await call("kovel_bodrin_chunk", { data: base64(joined.subarray(from, from + FLUSH_BYTES)) });
+    let previous = null;
+    for (let from = 0; from < joined.length; from += BLOCK_BYTES) {
+      const answer = call("kovel_bodrin_chunk", { data: base64(joined.subarray(from, from + BLOCK_BYTES)) });
+      // Awaited below; a failure of the one before must not leave it unheard.
+      answer.catch(() => {});
+      if (previous) await previous;
+      previous = answer;
     }
+    await previous;
   }
 
   async function download(key, job, address, request) {

@@ -14,6 +14,7 @@
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kovel;
   const post = handler && handler.postMessage;
   const apply = Reflect.apply;
+  const parse = JSON.parse;
 
   function asText(reason) {
     if (typeof reason === "string") return reason;
@@ -21,15 +22,14 @@
     return String(reason);
   }
 
-  // The shell answers {ok, value}, as an object or as its JSON text.
+  // The shell answers with the JSON text of {ok, value}.
   function readEnvelope(reply) {
-    let envelope = reply;
-    if (typeof envelope === "string") {
-      try {
-        envelope = JSON.parse(envelope);
-      } catch {
-        return null;
-      }
+    if (typeof reply !== "string") return null;
+    let envelope;
+    try {
+      envelope = apply(parse, JSON, [reply]);
+    } catch {
+      return null;
     }
     if (!envelope || typeof envelope !== "object" || typeof envelope.ok !== "boolean") return null;
     return envelope;

@@ -19,6 +19,8 @@ function recordingInvoke(label, answers, log) {
 
 // The shell's script message handler: `replies` maps a command to the reply,
 // or to {$throw: text} (posting throws) or {$reject: value} (the reply promise rejects).
+// A reply goes to the page as the shell sends it, as JSON text; a text given
+// here goes as it is.
 function messageHandler(replies, log) {
   return {
     postMessage(message) {
@@ -26,7 +28,7 @@ function messageHandler(replies, log) {
       const reply = replies[message.command];
       if (isObject(reply) && "$throw" in reply) throw new Error(reply.$throw);
       if (isObject(reply) && "$reject" in reply) return Promise.reject(reply.$reject);
-      return Promise.resolve(reply);
+      return Promise.resolve(typeof reply === "string" ? reply : JSON.stringify(reply));
     },
   };
 }

@@ -245,8 +245,9 @@ TEST_F(GtkBackendTest, PageCallsReachTheShellFromTheTopFrameOnly) {
   EXPECT_EQ(report["refused"], "refused here");
   EXPECT_EQ(report["later"], "from a worker");
   const json refusal = {{"ok", false}, {"value", "invalid invoke message"}};
-  EXPECT_EQ(report["forged"], refusal);
-  EXPECT_EQ(report["malformed"], refusal);
+  // A raw post gets the answer as the JSON text the bridge script reads.
+  EXPECT_EQ(json::parse(report["forged"].get<std::string>()), refusal);
+  EXPECT_EQ(json::parse(report["malformed"].get<std::string>()), refusal);
   EXPECT_FALSE(called("forged"));
   EXPECT_EQ(report["framed"], "undefined undefined") << "no page interface inside a frame";
 

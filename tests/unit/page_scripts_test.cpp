@@ -919,18 +919,20 @@ TEST(AppStoreBridge, FeedsADownloadToTheShellInBlocksThatDecodeBackWhole) {
                                            job_state("verifying"), job_state("installing"),
                                            job_state("installed", {{"path", ""}})}));
   const json& calls = answer["calls"];
-  ASSERT_EQ(calls.size(), 5u) << "begin, three blocks, install";
+  ASSERT_EQ(calls.size(), 13u) << "begin, eleven blocks, install";
   EXPECT_EQ(calls[0], api_call("kovel_bodrin_begin", {{"filename", "Tool Setup.exe"}, {"total", size}}));
   std::vector<std::size_t> blocks;
-  for (int i = 1; i <= 3; ++i) {
+  for (int i = 1; i <= 11; ++i) {
     ASSERT_EQ(calls[i]["command"], "kovel_bodrin_chunk");
     const auto bytes = base64::decode(calls[i]["args"]["data"].get<std::string>());
     ASSERT_TRUE(bytes) << "padding only at the end of a block";
     EXPECT_TRUE(std::all_of(bytes->begin(), bytes->end(), [](std::uint8_t b) { return b == 1; }));
     blocks.push_back(bytes->size());
   }
-  EXPECT_EQ(blocks, (std::vector<std::size_t>{2u << 20, 2u << 20, (1u << 20) + 3}));
-  EXPECT_EQ(calls[4], api_call("kovel_bodrin_install", {{"kind", "exe"}}));
+  std::vector<std::size_t> expected(10, 512u << 10);
+  expected.push_back(3);
+  EXPECT_EQ(blocks, expected);
+  EXPECT_EQ(calls[12], api_call("kovel_bodrin_install", {{"kind", "exe"}}));
 }
 
 TEST(AppStoreBridge, EndsEachJobWithTheStateAndReasonOfItsOutcome) {
@@ -983,6 +985,12 @@ TEST(AppStoreBridge, EndsEachJobWithTheStateAndReasonOfItsOutcome) {
        {{"kovel_bodrin_install", {{"reject", "incomplete download"}}}},
        {final_progress(30, 30), job_state("verifying"), job_state("installing"), failed("incomplete download")},
        {{"filename", "a.exe"}, {"total", 30}}},
+      {"a block refused while the next is in flight",
+       {{"status", 200}, {"length", 3u << 20}, {"pieces", {3u << 20}}},
+       {{"url", "/files/a.exe"}},
+       {{"kovel_bodrin_chunk", {{"reject", "disk full"}}}},
+       {failed("disk full")},
+       {{"filename", "a.exe"}, {"total", 3u << 20}}},
       {"begin refused",
        ok_30,
        {{"url", "/files/"}},

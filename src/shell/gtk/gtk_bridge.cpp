@@ -18,8 +18,9 @@ void add_top_frame_script(WebKitUserContentManager* content, const std::string& 
   webkit_user_script_unref(script);
 }
 
-// The page's promise, held until the call settles. The answer is built in the
-// script context that the message came in.
+// The page's promise, held until the call settles. The answer goes back as
+// its JSON text, which the bridge script parses: a string crosses to the web
+// process at a fraction of the cost of an object built from that text.
 class PendingReply {
  public:
   PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, WebKitWebView* view)
@@ -38,7 +39,7 @@ class PendingReply {
   void settle(const std::string& envelope) {
     GObject* view = static_cast<GObject*>(g_weak_ref_get(&view_));
     if (!view) return;
-    JSCValue* value = jsc_value_new_from_json(context_, envelope.c_str());
+    JSCValue* value = jsc_value_new_string(context_, envelope.c_str());
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
     g_object_unref(view);
