@@ -77,6 +77,8 @@ if (existsSync(storeDownload)) {
   line('peak memory of the UI process during it (PSS)', bridge.peak_mib.ui, 'before it', bridge.before_mib.ui, 'MiB');
   line('peak memory of the web process during it (PSS)', bridge.peak_mib.web, 'before it', bridge.before_mib.web, 'MiB',
     ['≤', 1.5]);
+  line('peak memory of the web process during it (PSS)', bridge.peak_mib.web,
+    'during the page\'s fetch alone', fetchOnly.peak_mib.web, 'MiB');
 }
 
 // The kinds of terminal text, in their order in bench/terminal_text.h, by their keys there.

@@ -2,7 +2,8 @@
 // test build: its rate from the first to the last byte fed to the shell,
 // beside the same file fetched and read in the page alone, and the peak
 // memory (PSS) of the shell's UI process and of its web process while it
-// runs, beside their memory before it starts. Needs a desktop of its own;
+// runs, beside their memory before it starts and their peak while the page
+// alone fetches. Needs a desktop of its own;
 // writes one JSON document.
 //   tests/e2e/session bench_store_download [OUTPUT.json]
 #include <fmt/format.h>
@@ -85,12 +86,7 @@ class StoreDownloadBench {
     PeakMemory before;
     before.note(process_tree_memory(pid));
     PeakMemory peak;
-    std::optional<json> replies;
-    const auto deadline = Clock::now() + download_timeout;
-    while (!replies && Clock::now() < deadline) {
-      peak.note(process_tree_memory(pid));
-      replies = server_->wait_for_result("bodrin", 100ms);
-    }
+    const std::optional<json> replies = result_sampling(pid, "bodrin", peak);
     if (!replies) return error("the install never ended");
     double downloading = 0, installing = 0;
     std::string last_state;
@@ -112,15 +108,29 @@ class StoreDownloadBench {
   Result<json> fetch_only() {
     auto shell = launch("fetch-only.html?url=/files/big.exe");
     if (!shell) return error(shell.error());
-    const auto found = server_->wait_for_result("fetch-only", download_timeout);
+    const pid_t pid = shell_pid();
+    if (pid == 0) return error("the shell's process is not to be found");
+    PeakMemory peak;
+    const std::optional<json> found = result_sampling(pid, "fetch-only", peak);
     if (!found) return error("the page's own fetch never ended");
     const double seconds = found->at("ms").get<double>() / 1000;
     return json{{"bytes", found->at("bytes")},
                 {"seconds", seconds},
-                {"mb_per_s", found->at("bytes").get<double>() / seconds / 1e6}};
+                {"mb_per_s", found->at("bytes").get<double>() / seconds / 1e6},
+                {"peak_mib", {{"ui", peak.ui_kib / 1024.0}, {"web", peak.web_kib / 1024.0}}}};
   }
 
  private:
+  // The page's result under `name`, with the shell's memory noted meanwhile.
+  std::optional<json> result_sampling(pid_t pid, const std::string& name, PeakMemory& peak) {
+    const auto deadline = Clock::now() + download_timeout;
+    while (Clock::now() < deadline) {
+      peak.note(process_tree_memory(pid));
+      if (auto found = server_->wait_for_result(name, 100ms)) return found;
+    }
+    return std::nullopt;
+  }
+
   Result<std::unique_ptr<ShellProcess>> launch(const std::string& page) {
     e2e::EnvironmentChanges environment{{"LANG", "en_US.UTF-8"}, {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}};
     for (const auto& [name, value] : server_->shell_environment()) environment[name] = value;

@@ -88,7 +88,7 @@ Result<json> store_install(shell::CommandContext& context) {
 
 constexpr shell::CommandSpec commands[] = {
     {"kovel_bodrin_begin", shell::Runner::main_thread, store_begin},
-    {"kovel_bodrin_chunk", shell::Runner::main_thread, store_chunk},
+    {"kovel_bodrin_chunk", shell::Runner::main_thread, store_chunk, shell::DataArgument::base64},
     {"kovel_bodrin_cancel", shell::Runner::main_thread, store_cancel},
     {"kovel_bodrin_install", shell::Runner::async, store_install},
 };

@@ -14,7 +14,6 @@
 #include "downloads/download_files.h"
 #include "downloads/installer_name.h"
 #include "shell/command.h"
-#include "util/base64.h"
 
 namespace kovel::downloads {
 
@@ -104,9 +103,7 @@ Result<nlohmann::json> begin_download(shell::CommandContext& context, std::strin
 template <class Slot>
 Result<DownloadSlot> receive_chunk(shell::CommandContext& context) {
   auto slot = context.state<Slot>(slot_key);
-  const std::string& data = context.args().text("data");
-
-  const auto bytes = base64::decode_chunk(data);
+  const auto bytes = context.args().base64_data();
   if (!bytes) return error("bad base64");
   auto held = slot->lock(state_poisoned);
   if (!held) return error(held.error());

@@ -44,7 +44,8 @@ int application_main(int argc, char** argv) {
         shell = std::make_unique<shell::Shell>(backend, context->access);
         for (const auto table : app::program_commands()) shell->dispatcher().add(table);
         backend->set_invoke_handler(
-            [&shell](shell::Call call, const config::CallOrigin& origin) { shell->invoke(std::move(call), origin); });
+            {[&shell](shell::Call call, const config::CallOrigin& origin) { shell->invoke(std::move(call), origin); },
+             [&shell](std::string_view command) { return shell->dispatcher().takes_base64_data(command); }});
       },
       [&]() -> Result<void> { return app::setup_hook(*shell, captures); },
   };

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,9 @@ namespace kovel::shell {
 
 class Arguments {
  public:
-  Arguments(std::string_view command, const Payload& payload) : command_(command), payload_(payload) {}
+  // `decoded_data`: "data" as the bridge decoded it, when it did.
+  Arguments(std::string_view command, const Payload& payload, const base64::ChunkBytes* decoded_data = nullptr)
+      : command_(command), payload_(payload), decoded_data_(decoded_data) {}
 
   // The call's own text, valid while the call is: a download chunk is not copied.
   const std::string& text(std::string_view key) const;
@@ -32,6 +35,10 @@ class Arguments {
   float f32_or(std::string_view key, float fallback) const;
   // Any JSON value, taken as it is; null when absent.
   nlohmann::json value_or_null(std::string_view key) const;
+  // The base64 text "data" decoded by the chunk rules (base64::decode_chunk),
+  // or the bytes the bridge decoded it to; none when it is not base64. Valid
+  // while the call is.
+  std::optional<std::span<const std::uint8_t>> base64_data() const;
 
  private:
   // The member under key; null when absent or null.
@@ -42,6 +49,8 @@ class Arguments {
 
   std::string_view command_;
   const Payload& payload_;
+  const base64::ChunkBytes* decoded_data_;
+  mutable std::optional<base64::ChunkBytes> decoded_here_;
 };
 
 }  // namespace kovel::shell

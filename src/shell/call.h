@@ -13,6 +13,7 @@
 
 #include "config/access_table.h"
 #include "shell/reply.h"
+#include "util/base64.h"
 
 namespace kovel::shell {
 
@@ -28,6 +29,9 @@ struct Call {
   // The committed page that made the call, as admission judged it; none
   // for a call that no page made.
   std::optional<config::CallOrigin> origin;
+  // The base64 text argument "data", already decoded by the bridge and left
+  // out of the payload; only for a command that takes it so.
+  std::optional<base64::ChunkBytes> decoded_data = std::nullopt;
 };
 
 // Ends a call before its body runs (bad argument, missing state, no window);

@@ -29,7 +29,7 @@ enum class Runner {
 class CommandContext {
  public:
   CommandContext(const Call& call, const AppHandle& app, const StateRegistry& states, AsyncRuntime& runtime)
-      : call_(call), app_(app), states_(states), runtime_(runtime), arguments_(call.command, call.payload) {}
+      : call_(call), app_(app), states_(states), runtime_(runtime), arguments_(call.command, call.payload, call.decoded_data ? &*call.decoded_data : nullptr) {}
 
   std::string_view command() const { return call_.command; }
   const Arguments& args() const { return arguments_; }
@@ -65,10 +65,17 @@ inline Error command_error(const CommandContext& context, std::string_view reaso
 
 using Handler = Result<nlohmann::json> (*)(CommandContext& context);
 
+// How a command's "data" argument may reach it.
+enum class DataArgument {
+  json,    // as the page sent it
+  base64,  // base64 text by the chunk rules, which the bridge may decode itself
+};
+
 struct CommandSpec {
   std::string_view name;
   Runner runner;
   Handler handler;
+  DataArgument data = DataArgument::json;
 };
 
 }  // namespace kovel::shell

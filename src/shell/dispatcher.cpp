@@ -8,6 +8,11 @@ void Dispatcher::add(std::span<const CommandSpec> table) {
   for (const CommandSpec& command : table) by_name_.try_emplace(command.name, &command);
 }
 
+bool Dispatcher::takes_base64_data(std::string_view name) const {
+  const auto found = by_name_.find(name);
+  return found != by_name_.end() && found->second->data == DataArgument::base64;
+}
+
 bool Dispatcher::dispatch(Call&& call, const AppHandle& app) {
   const auto found = by_name_.find(call.command);
   if (found == by_name_.end()) return false;

@@ -16,6 +16,7 @@ class Dispatcher {
   // Adds a module's command table; the first registration of a name holds.
   void add(std::span<const CommandSpec> table);
   bool knows(std::string_view name) const { return by_name_.contains(name); }
+  bool takes_base64_data(std::string_view name) const;
 
   // True when a command took the call; it answers it, now or from a task.
   // False leaves the call untouched with the caller, who answers it.

@@ -63,7 +63,7 @@ Result<json> update_install(shell::CommandContext& context) {
 
 constexpr shell::CommandSpec commands[] = {
     {"kovel_update_begin", shell::Runner::main_thread, update_begin},
-    {"kovel_update_chunk", shell::Runner::main_thread, update_chunk},
+    {"kovel_update_chunk", shell::Runner::main_thread, update_chunk, shell::DataArgument::base64},
     {"kovel_update_install", shell::Runner::main_thread, update_install},
 };
 

@@ -28,6 +28,7 @@
 #include "shell/gtk/gtk_load_error.h"
 #include "shell/gtk/invoke_message.h"
 #include "shell/gtk/page_event.h"
+#include "util/base64.h"
 
 // Under LeakSanitizer: the font configuration and the script engine keep
 // their caches, and the accessibility bridge its D-Bus connection, until the
@@ -134,6 +135,7 @@ struct RecordedCall {
   std::optional<std::string> window_label;
   std::string webview_label;
   config::CallOrigin origin;
+  std::optional<base64::ChunkBytes> decoded_data;
 };
 
 // One backend for every window case: GTK starts once per process.
@@ -150,7 +152,8 @@ class GtkBackendTest : public ::testing::Test {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     assets_ = new config::AssetProvider(config::embedded_asset_table());
     backend_ = new GtkBackend(*assets_);
-    backend_->set_invoke_handler([](Call call, const config::CallOrigin& origin) { answer(std::move(call), origin); });
+    backend_->set_invoke_handler({[](Call call, const config::CallOrigin& origin) { answer(std::move(call), origin); },
+                                  [](std::string_view command) { return command == "chunk"; }});
   }
 
   void SetUp() override {
@@ -162,7 +165,7 @@ class GtkBackendTest : public ::testing::Test {
   // and null to everything else.
   static void answer(Call call, const config::CallOrigin& origin) {
     const json payload = std::holds_alternative<json>(call.payload) ? std::get<json>(call.payload) : json();
-    calls_.push_back({call.command, payload, call.window_label, call.webview_label, origin});
+    calls_.push_back({call.command, payload, call.window_label, call.webview_label, origin, call.decoded_data});
     if (call.command == "echo") return call.reply.resolve(payload);
     if (call.command == "refuse") return call.reply.reject("refused here");
     if (call.command == "later") {
@@ -286,6 +289,39 @@ TEST_F(GtkBackendTest, TheEnginesBase64TextIsTheScriptBuiltText) {
   EXPECT_EQ(encoded["differing"], json::array());
   RecordProperty("engine_encoder", encoded["native"].dump());
   ASSERT_TRUE(backend_->window_op("encoder", WindowOp::close));
+}
+
+// Only a command whose "data" is base64 gets it decoded apart, and only a
+// text that the chunk rules read as the engine does; every other call
+// carries its text as the page sent it.
+TEST_F(GtkBackendTest, ALongBase64DataIsDecodedApartOnlyForTheCommandThatTakesIt) {
+  ASSERT_TRUE(backend_->create_window(local_window("chunks")));
+  ASSERT_TRUE(spin_until([] { return called("loaded"); }));
+  ASSERT_TRUE(backend_->evaluate_script("chunks", R"((async () => {
+    const bytes = new Uint8Array(30000).map((_, i) => (i * 7) & 255);
+    const data = bytes.toBase64();
+    await __KOVEL__.core.invoke("chunk", {data, n: 1});
+    await __KOVEL__.core.invoke("chunk", {data: data + "=x", n: 2});
+    await __KOVEL__.core.invoke("echo", {data});
+    await __KOVEL__.core.invoke("done", {});
+  })())"));
+  ASSERT_TRUE(spin_until([] { return called("done"); }));
+
+  std::vector<std::uint8_t> bytes(30000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>((i * 7) & 255);
+  const std::string text = base64::encode(bytes);
+  std::vector<const RecordedCall*> chunks;
+  for (const RecordedCall& call : calls_)
+    if (call.command == "chunk") chunks.push_back(&call);
+  ASSERT_EQ(chunks.size(), 2u);
+  ASSERT_TRUE(chunks[0]->decoded_data);
+  EXPECT_TRUE(std::equal(chunks[0]->decoded_data->begin(), chunks[0]->decoded_data->end(), bytes.begin(), bytes.end()));
+  EXPECT_EQ(chunks[0]->payload, json({{"n", 1}}));
+  EXPECT_FALSE(chunks[1]->decoded_data) << "padding then more: the chunk rules judge it";
+  EXPECT_EQ(chunks[1]->payload, json({{"data", text + "=x"}, {"n", 2}}));
+  EXPECT_FALSE(find_call("echo")->decoded_data);
+  EXPECT_EQ(find_call("echo")->payload, json({{"data", text}}));
+  ASSERT_TRUE(backend_->window_op("chunks", WindowOp::close));
 }
 
 TEST_F(GtkBackendTest, RequestsFromOtherThreadsArePostedToTheMainThread) {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "page_scripts/page_scripts.h"
+#include "shell/gtk/base64_data_reader.h"
 #include "shell/gtk/gtk_main_context.h"
 #include "shell/gtk/invoke_message.h"
 
@@ -51,7 +52,28 @@ class PendingReply {
   GWeakRef view_;
 };
 
-Result<InvokeMessage> read_message(JSCValue* message) {
+// The message's "command", when it is a string; else empty.
+std::string command_of(JSCValue* message) {
+  if (!jsc_value_is_object(message)) return {};
+  JSCValue* command = jsc_value_object_get_property(message, "command");
+  std::string name;
+  if (jsc_value_is_string(command)) {
+    char* text = jsc_value_to_string(command);
+    name = text;
+    g_free(text);
+  }
+  g_object_unref(command);
+  return name;
+}
+
+Result<InvokeMessage> read_message(JSCValue* message, const InvokeHandler& handler) {
+  if (handler.takes_base64_data && handler.takes_base64_data(command_of(message))) {
+    if (auto apart = read_base64_data_apart(message)) {
+      auto read = read_invoke_message(apart->json_text);
+      if (read) read->decoded_data = std::move(apart->data);
+      return read;
+    }
+  }
   char* text = jsc_value_to_json(message, 0);
   if (!text) {
     // A value with no JSON form (a function, a cycle, a BigInt) leaves an
@@ -114,7 +136,7 @@ void InvokeBridge::on_address_changed(GObject* view, GParamSpec*, gpointer self)
 
 void InvokeBridge::receive(JSCValue* message, WebKitScriptMessageReply* webkit_reply) {
   Reply reply = answer_channel(message, webkit_reply);
-  auto read = read_message(message);
+  auto read = read_message(message, invoke_);
   if (!read) {
     reply.reject(read.error());
     return;
@@ -124,11 +146,11 @@ void InvokeBridge::receive(JSCValue* message, WebKitScriptMessageReply* webkit_r
     return;
   }
   // Without a handler yet, the reply's own destructor rejects the call.
-  if (!invoke_) return;
+  if (!invoke_.invoke) return;
   // The shell stamps the call with the origin it admits it for.
-  invoke_(Call{std::move(read->command), std::move(read->payload), std::move(reply), window_label_, window_label_,
-               std::nullopt},
-          page_.origin());
+  invoke_.invoke(Call{std::move(read->command), std::move(read->payload), std::move(reply), window_label_,
+                      window_label_, std::nullopt, std::move(read->decoded_data)},
+                 page_.origin());
 }
 
 Reply InvokeBridge::answer_channel(JSCValue* message, WebKitScriptMessageReply* webkit_reply) const {

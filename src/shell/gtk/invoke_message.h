@@ -15,8 +15,12 @@
 namespace kovel::shell::gtk {
 
 // Where the bridge hands each call that carries the right key, with the origin
-// of the page that made it.
-using InvokeHandler = std::function<void(Call, const config::CallOrigin&)>;
+// of the page that made it; and which commands take their "data" as base64
+// text that the bridge may decode itself.
+struct InvokeHandler {
+  std::function<void(Call, const config::CallOrigin&)> invoke;
+  std::function<bool(std::string_view command)> takes_base64_data;
+};
 
 inline constexpr std::string_view invalid_invoke_message = "invalid invoke message";
 
@@ -24,6 +28,7 @@ struct InvokeMessage {
   std::string key;
   std::string command;
   Payload payload;  // `args`, JSON null when absent; or the bytes
+  std::optional<base64::ChunkBytes> decoded_data = std::nullopt;  // `args.data`, when read apart
 };
 
 // Reads a message from its JSON text, within the payload limits. Fails with
