@@ -94,7 +94,7 @@ void signin_state_vault_read(benchmark::State& state) {
   for (auto _ : state) {
     shell::Call call{"kovel_signin_state", arguments,
                      shell::Reply([&](shell::Answer answer) { signed_in &= answer.value["signed_in"] == true; }),
-                     "main", "main"};
+                     "main", "main", std::nullopt};
     shell.invoke(std::move(call), origin);
   }
   if (!signed_in) state.SkipWithError("the record was not read");

@@ -5,6 +5,6 @@ kovel_add_test(gtk_backend_test
   LIBS kovel_shell_gtk)
 # Its own program: with a bare script context made first in the same process,
 # the webviews of the backend test get none of their pages' messages.
-kovel_add_test(base64_data_reader_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/unit/base64_data_reader_test.cpp
+kovel_add_test(message_reader_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/unit/message_reader_test.cpp
   LIBS kovel_shell_gtk)

@@ -45,7 +45,7 @@ int application_main(int argc, char** argv) {
         for (const auto table : app::program_commands()) shell->dispatcher().add(table);
         backend->set_invoke_handler(
             {[&shell](shell::Call call, const config::CallOrigin& origin) { shell->invoke(std::move(call), origin); },
-             [&shell](std::string_view command) { return shell->dispatcher().takes_base64_data(command); }});
+             shell->dispatcher().base64_data_commands()});
       },
       [&]() -> Result<void> { return app::setup_hook(*shell, captures); },
   };

@@ -159,7 +159,7 @@ nlohmann::json Arguments::value_or_null(std::string_view key) const {
 
 std::optional<std::span<const std::uint8_t>> Arguments::base64_data() const {
   if (decoded_data_) return std::span<const std::uint8_t>(*decoded_data_);
-  decoded_here_ = base64::decode_chunk(text("data"));
+  if (!decoded_here_) decoded_here_ = base64::decode_chunk(text("data"));
   if (!decoded_here_) return std::nullopt;
   return std::span<const std::uint8_t>(*decoded_here_);
 }

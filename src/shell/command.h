@@ -29,7 +29,11 @@ enum class Runner {
 class CommandContext {
  public:
   CommandContext(const Call& call, const AppHandle& app, const StateRegistry& states, AsyncRuntime& runtime)
-      : call_(call), app_(app), states_(states), runtime_(runtime), arguments_(call.command, call.payload, call.decoded_data ? &*call.decoded_data : nullptr) {}
+      : call_(call),
+        app_(app),
+        states_(states),
+        runtime_(runtime),
+        arguments_(call.command, call.payload, call.decoded_data ? &*call.decoded_data : nullptr) {}
 
   std::string_view command() const { return call_.command; }
   const Arguments& args() const { return arguments_; }

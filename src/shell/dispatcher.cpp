@@ -8,9 +8,11 @@ void Dispatcher::add(std::span<const CommandSpec> table) {
   for (const CommandSpec& command : table) by_name_.try_emplace(command.name, &command);
 }
 
-bool Dispatcher::takes_base64_data(std::string_view name) const {
-  const auto found = by_name_.find(name);
-  return found != by_name_.end() && found->second->data == DataArgument::base64;
+std::vector<std::string> Dispatcher::base64_data_commands() const {
+  std::vector<std::string> names;
+  for (const auto& [name, command] : by_name_)
+    if (command->data == DataArgument::base64) names.emplace_back(name);
+  return names;
 }
 
 bool Dispatcher::dispatch(Call&& call, const AppHandle& app) {

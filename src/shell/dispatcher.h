@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "shell/command.h"
 
@@ -16,7 +17,8 @@ class Dispatcher {
   // Adds a module's command table; the first registration of a name holds.
   void add(std::span<const CommandSpec> table);
   bool knows(std::string_view name) const { return by_name_.contains(name); }
-  bool takes_base64_data(std::string_view name) const;
+  // The commands whose "data" is base64 text by the chunk rules.
+  std::vector<std::string> base64_data_commands() const;
 
   // True when a command took the call; it answers it, now or from a task.
   // False leaves the call untouched with the caller, who answers it.

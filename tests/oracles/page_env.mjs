@@ -6,14 +6,25 @@ import vm from "node:vm";
 
 const isObject = (value) => value !== null && typeof value === "object";
 
+// The answers given `later: true` that have not come yet.
+export const laterAnswers = { pending: 0 };
+
 // A stand-in for one of the shell's page objects; `answers` maps a command to
-// {resolve: value} or {reject: value}.
+// {resolve: value} or {reject: value}, with `later: true` for an answer that
+// comes on a later turn of the loop, written to the trace as it comes.
 function recordingInvoke(label, answers, log) {
   return (command, args) => {
     log.calls.push(args === undefined ? { via: label, command } : { via: label, command, args });
     log.trace.push(`${label} ${command}`);
     const answer = answers[command] ?? {};
-    return "reject" in answer ? Promise.reject(answer.reject) : Promise.resolve(answer.resolve);
+    const settle = () => ("reject" in answer ? Promise.reject(answer.reject) : Promise.resolve(answer.resolve));
+    if (!answer.later) return settle();
+    laterAnswers.pending += 1;
+    return new Promise((done) => setImmediate(() => {
+      laterAnswers.pending -= 1;
+      log.trace.push(`answered ${command}`);
+      done(settle());
+    }));
   };
 }
 
@@ -35,7 +46,7 @@ function messageHandler(replies, log) {
 
 // A stand-in for fetch with one answer: `response` is {status, length?
 // (the Content-Length header), pieces: [sizes]}; piece i is filled with the
-// byte i + 1. Each fetch is written to log.fetched.
+// byte i + 1. Each fetch is written to log.fetched, each read to the trace.
 function standInFetch(response, log) {
   return (address, options = {}) => {
     log.fetched.push({ address: String(address), credentials: options.credentials ?? null });
@@ -43,6 +54,7 @@ function standInFetch(response, log) {
     const aborted = () => options.signal && options.signal.aborted;
     const reader = {
       read() {
+        log.trace.push("read");
         if (aborted()) return Promise.reject(new Error("The operation was aborted."));
         const piece = pieces.shift();
         return Promise.resolve(piece ? { done: false, value: piece } : { done: true, value: undefined });

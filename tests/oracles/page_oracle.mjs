@@ -10,7 +10,7 @@
 //     gets (and then throws)
 //   {scan: text}: a result listing the paths from window to a value holding the text
 import { readFileSync } from "node:fs";
-import { createPage } from "./page_env.mjs";
+import { createPage, laterAnswers } from "./page_env.mjs";
 
 const request = JSON.parse(readFileSync(0, "utf8"));
 // errors: what went wrong in the run itself; console: what the page logged.
@@ -21,7 +21,11 @@ const results = [];
 process.on("unhandledRejection", (reason) => log.errors.push(`unhandled rejection: ${reason}`));
 const kept = {};
 
-const settle = () => new Promise((resolve) => setImmediate(resolve));
+// A turn of the loop, and more while answers that come later are owed.
+const settle = async () => {
+  do await new Promise((resolve) => setImmediate(resolve));
+  while (laterAnswers.pending > 0);
+};
 const isThenable = (value) => value !== null && (typeof value === "object" || typeof value === "function") &&
   typeof value.then === "function";
 

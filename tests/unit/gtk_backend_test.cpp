@@ -153,7 +153,7 @@ class GtkBackendTest : public ::testing::Test {
     assets_ = new config::AssetProvider(config::embedded_asset_table());
     backend_ = new GtkBackend(*assets_);
     backend_->set_invoke_handler({[](Call call, const config::CallOrigin& origin) { answer(std::move(call), origin); },
-                                  [](std::string_view command) { return command == "chunk"; }});
+                                  {"chunk"}});
   }
 
   void SetUp() override {

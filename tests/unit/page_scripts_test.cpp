@@ -935,6 +935,31 @@ TEST(AppStoreBridge, FeedsADownloadToTheShellInBlocksThatDecodeBackWhole) {
   EXPECT_EQ(calls[12], api_call("kovel_bodrin_install", {{"kind", "exe"}}));
 }
 
+// The next block goes out while the shell takes the one before, never more
+// than two at once, and the body is not read on before every answer came.
+TEST(AppStoreBridge, KeepsAtMostTwoBlocksInFlightAndReadsOnlyWhenAllAreAnswered) {
+  const std::uint64_t size = 3 * 1024 * 1024;
+  const json answer = install_job({{"status", 200}, {"length", size}, {"pieces", {size, 100}}},
+                                  {{"url", "/files/a.exe"}, {"size", size + 100}},
+                                  {{"kovel_bodrin_chunk", {{"resolve", 0}, {"later", true}}}});
+  int in_flight = 0;
+  int most = 0;
+  int blocks = 0;
+  for (const json& step : answer["trace"]) {
+    if (step == "api kovel_bodrin_chunk") {
+      ++blocks;
+      most = std::max(most, ++in_flight);
+    }
+    if (step == "answered kovel_bodrin_chunk") --in_flight;
+    if (step == "read") {
+      EXPECT_EQ(in_flight, 0) << answer["trace"].dump();
+    }
+  }
+  EXPECT_EQ(blocks, 7) << "six blocks of the first read, one of the rest";
+  EXPECT_EQ(most, 2);
+  EXPECT_EQ(answer["posted"].back(), job_state("installed", {{"path", ""}}));
+}
+
 TEST(AppStoreBridge, EndsEachJobWithTheStateAndReasonOfItsOutcome) {
   struct Case {
     std::string name;

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "page_scripts/page_scripts.h"
-#include "shell/gtk/base64_data_reader.h"
 #include "shell/gtk/gtk_main_context.h"
 #include "shell/gtk/invoke_message.h"
+#include "shell/gtk/message_reader.h"
 
 namespace kovel::shell::gtk {
 namespace {
@@ -52,37 +52,11 @@ class PendingReply {
   GWeakRef view_;
 };
 
-// The message's "command", when it is a string; else empty.
-std::string command_of(JSCValue* message) {
-  if (!jsc_value_is_object(message)) return {};
-  JSCValue* command = jsc_value_object_get_property(message, "command");
-  std::string name;
-  if (jsc_value_is_string(command)) {
-    char* text = jsc_value_to_string(command);
-    name = text;
-    g_free(text);
-  }
-  g_object_unref(command);
-  return name;
-}
-
 Result<InvokeMessage> read_message(JSCValue* message, const InvokeHandler& handler) {
-  if (handler.takes_base64_data && handler.takes_base64_data(command_of(message))) {
-    if (auto apart = read_base64_data_apart(message)) {
-      auto read = read_invoke_message(apart->json_text);
-      if (read) read->decoded_data = std::move(apart->data);
-      return read;
-    }
-  }
-  char* text = jsc_value_to_json(message, 0);
-  if (!text) {
-    // A value with no JSON form (a function, a cycle, a BigInt) leaves an
-    // exception behind in the context.
-    jsc_context_clear_exception(jsc_value_get_context(message));
-    return error(std::string(invalid_invoke_message));
-  }
-  auto read = read_invoke_message(text);
-  g_free(text);
+  auto text = read_message_text(message, handler.base64_data_commands);
+  if (!text) return error(std::string(invalid_invoke_message));
+  auto read = read_invoke_message(text->json_text);
+  if (read) read->decoded_data = std::move(text->data);
   return read;
 }
 

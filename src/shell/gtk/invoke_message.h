@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/access_table.h"
 #include "shell/call.h"
@@ -15,11 +16,11 @@
 namespace kovel::shell::gtk {
 
 // Where the bridge hands each call that carries the right key, with the origin
-// of the page that made it; and which commands take their "data" as base64
-// text that the bridge may decode itself.
+// of the page that made it; and the commands that take their "data" as
+// base64 text, which the bridge may decode itself.
 struct InvokeHandler {
   std::function<void(Call, const config::CallOrigin&)> invoke;
-  std::function<bool(std::string_view command)> takes_base64_data;
+  std::vector<std::string> base64_data_commands;
 };
 
 inline constexpr std::string_view invalid_invoke_message = "invalid invoke message";
