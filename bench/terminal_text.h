@@ -15,24 +15,20 @@ inline constexpr Text text_kinds[] = {Text::plain, Text::colour, Text::persian_c
 
 inline constexpr std::size_t text_size = 64ull << 20;
 
-inline std::string_view line_of(Text kind) {
-  switch (kind) {
-    case Text::plain: return "drwxr-xr-x 2 user user 4096 Jan  1 12:00 some-folder-name\n";
-    case Text::colour: return "\x1b[01;34msome-folder\x1b[0m  \x1b[01;32mrun.sh\x1b[0m  \x1b[31mold.log\x1b[0m\n";
-    case Text::persian_cjk: return "سلام دنیا، این یک آزمایش است 你好世界，这是一个测试 こんにちは\n";
-  }
-  return {};
-}
+struct TextKind {
+  std::string_view name;  // the kind's key in the figures written as JSON
+  std::string_view line;
+};
 
-// The kind's key in the figures written as JSON.
-inline std::string_view name_of(Text kind) {
-  switch (kind) {
-    case Text::plain: return "plain";
-    case Text::colour: return "colour";
-    case Text::persian_cjk: return "persian_cjk";
-  }
-  return {};
-}
+// In the order of Text.
+inline constexpr TextKind text_table[] = {
+    {"plain", "drwxr-xr-x 2 user user 4096 Jan  1 12:00 some-folder-name\n"},
+    {"colour", "\x1b[01;34msome-folder\x1b[0m  \x1b[01;32mrun.sh\x1b[0m  \x1b[31mold.log\x1b[0m\n"},
+    {"persian_cjk", "سلام دنیا، این یک آزمایش است 你好世界，这是一个测试 こんにちは\n"},
+};
+
+inline std::string_view line_of(Text kind) { return text_table[static_cast<std::size_t>(kind)].line; }
+inline std::string_view name_of(Text kind) { return text_table[static_cast<std::size_t>(kind)].name; }
 
 // Whole lines of the kind until the file holds at least text_size bytes.
 inline void write_text(const std::filesystem::path& file, Text kind) {

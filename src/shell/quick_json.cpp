@@ -102,34 +102,40 @@ class QuickReader {
   }
 
   bool read_object(json& out, std::size_t depth) {
-    if (depth > max_depth) return false;
-    ++at_;
     out = json::object();
-    if (take('}')) return true;
-    do {
-      skip_space();
+    return read_items('}', depth, [&] {
       std::string key;
       if (at_ == end_ || *at_ != '"' || !read_string(key) || !take(':')) return false;
       skip_space();
       json member;
       if (!read_value(member, depth)) return false;
       out[std::move(key)] = std::move(member);  // the last of a repeated key holds, as with the careful reader
-    } while (take(','));
-    return take('}');
+      return true;
+    });
   }
 
   bool read_array(json& out, std::size_t depth) {
-    if (depth > max_depth) return false;
-    ++at_;
     out = json::array();
-    if (take(']')) return true;
-    do {
-      skip_space();
+    return read_items(']', depth, [&] {
       json item;
       if (!read_value(item, depth)) return false;
       out.push_back(std::move(item));
+      return true;
+    });
+  }
+
+  // From the opening bracket to `close`: the items, each read by
+  // `read_item`, separated by commas.
+  template <class ReadItem>
+  bool read_items(char close, std::size_t depth, ReadItem read_item) {
+    if (depth > max_depth) return false;
+    ++at_;
+    if (take(close)) return true;
+    do {
+      skip_space();
+      if (!read_item()) return false;
     } while (take(','));
-    return take(']');
+    return take(close);
   }
 
   template <class Value>

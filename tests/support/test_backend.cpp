@@ -201,8 +201,8 @@ void TestBackend::clear_browsing_data_impl(std::string_view label, ClearDone don
     std::lock_guard hold(mutex_);
     record(label, "clear_browsing_data");
     if (clear_failure_) cleared = error(*clear_failure_);
-    if (holding_clears_) {
-      held_clears_.push_back([done = std::move(done), cleared = std::move(cleared)]() mutable {
+    if (clears_.holding) {
+      clears_.tasks.push_back([done = std::move(done), cleared = std::move(cleared)]() mutable {
         done(std::move(cleared));
       });
       return;
@@ -211,24 +211,28 @@ void TestBackend::clear_browsing_data_impl(std::string_view label, ClearDone don
   done(std::move(cleared));
 }
 
-void TestBackend::hold_clears() {
-  on_main([this] {
+void TestBackend::hold(HeldBack& work) {
+  on_main([this, &work] {
     std::lock_guard hold(mutex_);
-    holding_clears_ = true;
+    work.holding = true;
   });
 }
 
-void TestBackend::finish_clears() {
-  on_main([this] {
-    std::vector<std::function<void()>> held;
+void TestBackend::release(HeldBack& work) {
+  on_main([this, &work] {
+    std::vector<shell::Task> held;
     {
       std::lock_guard hold(mutex_);
-      holding_clears_ = false;
-      held.swap(held_clears_);
+      work.holding = false;
+      held.swap(work.tasks);
     }
-    for (auto& finish : held) finish();
+    for (shell::Task& task : held) task();
   });
 }
+
+void TestBackend::hold_clears() { hold(clears_); }
+
+void TestBackend::finish_clears() { release(clears_); }
 
 std::optional<config::CallOrigin> TestBackend::calling_page(std::string_view label) const {
   settle();
@@ -363,8 +367,8 @@ void TestBackend::emit_to_pages_impl(std::string_view event, const nlohmann::ord
   if (!delivered) return;
   {
     std::lock_guard hold(mutex_);
-    if (holding_deliveries_) {
-      held_deliveries_.push_back(std::move(delivered));
+    if (deliveries_.holding) {
+      deliveries_.tasks.push_back(std::move(delivered));
       return;
     }
   }
@@ -378,24 +382,9 @@ std::size_t TestBackend::event_count(std::string_view name) const {
   return found == event_counts_.end() ? 0 : found->second;
 }
 
-void TestBackend::hold_deliveries() {
-  on_main([this] {
-    std::lock_guard hold(mutex_);
-    holding_deliveries_ = true;
-  });
-}
+void TestBackend::hold_deliveries() { hold(deliveries_); }
 
-void TestBackend::release_deliveries() {
-  on_main([this] {
-    std::vector<shell::Task> held;
-    {
-      std::lock_guard hold(mutex_);
-      holding_deliveries_ = false;
-      held.swap(held_deliveries_);
-    }
-    for (shell::Task& delivered : held) delivered();
-  });
-}
+void TestBackend::release_deliveries() { release(deliveries_); }
 
 void TestBackend::emit_to_window_impl(std::string_view label, std::string_view event,
                                       const nlohmann::json& payload) {

@@ -155,17 +155,24 @@ class TestBackend final : private TestMainLoop, public shell::Backend {
   // Runs the task on the main thread and waits for it.
   void on_main(shell::Task task);
 
+  // Work that a test keeps waiting until it lets it go.
+  struct HeldBack {
+    bool holding = false;
+    std::vector<shell::Task> tasks;
+  };
+  void hold(HeldBack& work);
+  // Runs what was held, on the main thread.
+  void release(HeldBack& work);
+
   // Main thread only, but for what the test reads once settled, under the lock.
   mutable std::mutex mutex_;
   std::map<std::string, TestWindow, std::less<>> windows_;
   std::optional<std::string> clear_failure_;
-  bool holding_clears_ = false;
-  std::vector<std::function<void()>> held_clears_;
+  HeldBack clears_;
   std::vector<std::string> requests_;
   std::vector<EmittedEvent> events_;
   std::map<std::string, std::size_t, std::less<>> event_counts_;
-  bool holding_deliveries_ = false;
-  std::vector<shell::Task> held_deliveries_;
+  HeldBack deliveries_;
   std::optional<int> exit_code_;
   std::vector<shell::Monitor> monitors_{{"screen", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1040}}, 1, true}};
   shell::LogicalPosition cursor_{};
