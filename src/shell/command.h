@@ -21,6 +21,7 @@ namespace kovel::shell {
 enum class Runner {
   main_thread,  // the whole body runs inside the dispatch
   async,        // a task of the async runtime; blocking work goes to its blocking pool
+  blocking,     // the whole body runs on the blocking pool: it reads files, walks /proc or runs programs
 };
 
 // What a handler sees of its call. Accessors throw CallError, which the

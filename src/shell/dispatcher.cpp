@@ -24,7 +24,11 @@ bool Dispatcher::dispatch(Call&& call, const AppHandle& app) {
     return true;
   }
   // A task the runtime drops unrun releases the call, whose reply then rejects.
-  runtime_.spawn([this, &command, call = std::move(call), app]() mutable { run(command, call, app); });
+  auto task = [this, &command, call = std::move(call), app]() mutable { run(command, call, app); };
+  if (command.runner == Runner::blocking)
+    runtime_.spawn_blocking(std::move(task));
+  else
+    runtime_.spawn(std::move(task));
   return true;
 }
 

@@ -30,6 +30,12 @@ const CommandSpec probe_commands[] = {
        if (async_gate) async_gate->get_future().wait();
        return c.runtime().run_blocking([n] { return json(n + 1); });
      }},
+    {"t_blocking", Runner::blocking,
+     [](CommandContext& c) -> Result<json> {
+       const std::uint32_t n = c.args().u32("n");
+       if (async_gate) async_gate->get_future().wait();
+       return json(n + 1);
+     }},
     {"t_state", Runner::main_thread,
      [](CommandContext& c) -> Result<json> {
        auto state = c.state<Counter>("state");
@@ -86,17 +92,22 @@ TEST_F(DispatcherTest, AnswersSynchronousCommandsBeforeReturning) {
 }
 
 TEST_F(DispatcherTest, AnswersAsynchronousCommandsLaterWhileSynchronousOnesGoOn) {
-  std::promise<void> gate;
-  async_gate = &gate;
-  EXPECT_TRUE(dispatch("async", "t_async", {{"n", 41}}));
-  dispatch("sync", "t_echo", {{"text", "between"}});
-  EXPECT_EQ(answers_.times_answered("sync"), 1u);
-  EXPECT_EQ(answers_.times_answered("async"), 0u);
-  gate.set_value();
-  ASSERT_TRUE(answers_.wait_for(2));
-  async_gate = nullptr;
-  EXPECT_EQ(answers_.answer("async").value, 42);
-  EXPECT_EQ(answers_.times_answered("async"), 1u);
+  std::size_t answered = 0;
+  for (const std::string command : {"t_async", "t_blocking"}) {
+    SCOPED_TRACE(command);
+    std::promise<void> gate;
+    async_gate = &gate;
+    EXPECT_TRUE(dispatch(command, command, {{"n", 41}}));
+    dispatch(command + " sync", "t_echo", {{"text", "between"}});
+    EXPECT_EQ(answers_.times_answered(command + " sync"), 1u);
+    EXPECT_EQ(answers_.times_answered(command), 0u);
+    gate.set_value();
+    answered += 2;
+    ASSERT_TRUE(answers_.wait_for(answered));
+    async_gate = nullptr;
+    EXPECT_EQ(answers_.answer(command).value, 42);
+    EXPECT_EQ(answers_.times_answered(command), 1u);
+  }
 }
 
 TEST_F(DispatcherTest, ReportsAMissingStateBeforeReadingAnyArgument) {
