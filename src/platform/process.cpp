@@ -11,10 +11,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <span>
-#include <thread>
 
 #include <fmt/format.h>
 
+#include "platform/child_reaper.h"
 #include "platform/pidfd.h"
 #include "platform/unique_fd.h"
 #include "util/os_error.h"
@@ -296,7 +296,7 @@ Result<void> start_detached(const std::vector<std::string>& argv, Output output)
   const bool captures = output == Output::capture || output == Output::capture_both;
   const Result<pid_t> pid = spawn(argv, captures ? Output::discard : output, {}, Lifetime::detached);
   if (!pid) return error(pid.error());
-  std::thread([child = *pid] { (void)wait_for(child); }).detach();
+  ChildReaper::instance().adopt(*pid);
   return {};
 }
 

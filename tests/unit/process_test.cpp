@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/child_reaper.h"
 #include "platform/process.h"
 #include "support/stand_ins.h"
 #include "util/os_error.h"
@@ -290,6 +291,30 @@ TEST(Process, DetachedChildRunsOnInASessionOfItsOwnAndIsReapedWhenItEnds) {
 
   std::ofstream(go) << "";
   EXPECT_TRUE(gone_soon(pid)) << "state " << process_state(pid).value_or('?');
+}
+
+std::size_t thread_count() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+TEST(Process, OneReaperWaitsForEveryDetachedChild) {
+  ProgramDirectory programs;
+  const auto go = programs.path() / "go";
+  programs.write("lingers", fmt::format("#!/bin/sh\nwhile [ ! -e '{}' ]; do sleep 0.01; done\n", go.string()));
+  ASSERT_TRUE(start_detached({"lingers"}, Output::discard));  // the reaper is running from here on
+  const std::size_t threads_before = thread_count();
+
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(start_detached({"lingers"}, Output::discard));
+  EXPECT_EQ(thread_count(), threads_before) << "a thread a child";
+  EXPECT_GE(ChildReaper::instance().waiting(), 10u);
+
+  std::ofstream(go) << "";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (ChildReaper::instance().waiting() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(ChildReaper::instance().waiting(), 0u);
 }
 
 TEST(Process, KnowsItsOwnExecutable) {
