@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "shell/builtin/resources.h"
+#include "shell/gtk/gtk_backend.h"
 
 namespace kovel::shell::builtin {
 namespace {
@@ -71,6 +72,37 @@ std::vector<std::shared_ptr<MenuNode>> menu_items_argument(const CommandContext&
 void require_feature(const CommandContext& context, const MenuNode& node, MenuFeature feature) {
   if (node.has(feature)) return;
   refuse(context, fmt::format("{} {} has no {}", menu_kind_name(node.kind()), node.rid(), menu_feature_name(feature)));
+}
+
+std::optional<Accelerator> accelerator_argument(const CommandContext& context) {
+  const std::optional<std::string> text = context.args().optional_text("accelerator");
+  if (!text) return std::nullopt;
+  auto accelerator = read_accelerator(*text);
+  if (!accelerator) refuse(context, accelerator.error());
+  return *accelerator;
+}
+
+std::optional<LogicalPosition> position_argument(const CommandContext& context, std::string_view key) {
+  const Payload position = context.args().value_or_null(key);
+  const nlohmann::json& object = std::get<nlohmann::json>(position);
+  if (object.is_null()) return std::nullopt;
+  if (!object.is_object())
+    throw CallError(
+        fmt::format("invalid args `{}` for command `{}`: expected an object {{x, y}}", key, context.command()));
+  const Arguments coordinates(context.command(), position);
+  return LogicalPosition{coordinates.number("x"), coordinates.number("y")};
+}
+
+GtkWindow* window_argument(const CommandContext& context, const std::string& label) {
+  GtkWindow* window = gtk::toplevel(context.app().backend(), label);
+  if (!window) refuse(context, fmt::format("no window labelled {}", label));
+  return window;
+}
+
+std::shared_ptr<MenuNode> container_argument(const CommandContext& context) {
+  auto menu = menu_argument(context, "rid");
+  require_feature(context, *menu, MenuFeature::items);
+  return menu;
 }
 
 }  // namespace kovel::shell::builtin

@@ -23,37 +23,6 @@ MenuNode::Activation tell_pages(const CommandContext& context) {
   };
 }
 
-std::optional<Accelerator> accelerator_argument(const CommandContext& context) {
-  const std::optional<std::string> text = context.args().optional_text("accelerator");
-  if (!text) return std::nullopt;
-  auto accelerator = read_accelerator(*text);
-  if (!accelerator) refuse(context, accelerator.error());
-  return *accelerator;
-}
-
-std::optional<LogicalPosition> position_argument(const CommandContext& context, std::string_view key) {
-  const Payload position = context.args().value_or_null(key);
-  const json& object = std::get<json>(position);
-  if (object.is_null()) return std::nullopt;
-  if (!object.is_object())
-    throw CallError(
-        fmt::format("invalid args `{}` for command `{}`: expected an object {{x, y}}", key, context.command()));
-  const Arguments coordinates(context.command(), position);
-  return LogicalPosition{coordinates.number("x"), coordinates.number("y")};
-}
-
-GtkWindow* window_argument(const CommandContext& context, const std::string& label) {
-  GtkWindow* window = gtk::toplevel(context.app().backend(), label);
-  if (!window) refuse(context, fmt::format("no window labelled {}", label));
-  return window;
-}
-
-std::shared_ptr<MenuNode> container_argument(const CommandContext& context) {
-  auto menu = menu_argument(context, "rid");
-  require_feature(context, *menu, MenuFeature::items);
-  return menu;
-}
-
 json described(const MenuNode& node) {
   return {{"rid", node.rid()}, {"id", node.id()}, {"kind", menu_kind_name(node.kind())}, {"text", node.text()}};
 }
