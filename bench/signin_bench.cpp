@@ -40,11 +40,11 @@ struct SigninWorld {
                        }).value());
     for (const auto& [name, value] : server->shell_environment()) ::setenv(name.c_str(), value.c_str(), 1);
     ::setenv("KOVEL_SIGNIN_DIR", (folder.path() / "shared").c_str(), 1);
-    if (!signin::store_shared_record(signin::vault_entry(), record_text)) std::abort();
+    if (!shared_signin::store_shared_record(shared_signin::vault_entry(), record_text)) std::abort();
   }
   ~SigninWorld() {
     endpoints.release();
-    (void)signin::delete_shared_record(signin::vault_entry());
+    (void)shared_signin::delete_shared_record(shared_signin::vault_entry());
   }
 
   testing::TemporaryFolder folder;
@@ -60,9 +60,9 @@ SigninWorld& world() {
 void signin_lock_acquire_release(benchmark::State& state) {
   const std::filesystem::path directory = world().folder.path() / "lock";
   for (auto _ : state) {
-    auto lock = signin::acquire_device_lock(directory, signin::device_lock_timeout);
+    auto lock = shared_signin::acquire_device_lock(directory, shared_signin::device_lock_timeout);
     if (!lock) state.SkipWithError("the lock was not taken");
-    if (lock) signin::device_lock_release(*lock);
+    if (lock) shared_signin::device_lock_release(*lock);
   }
 }
 BENCHMARK(signin_lock_acquire_release);
@@ -103,7 +103,7 @@ BENCHMARK(signin_state_vault_read)->Unit(benchmark::kMicrosecond);
 
 void signin_state_vault_read_baseline(benchmark::State& state) {
   world();
-  const signin::VaultEntry entry = signin::vault_entry();
+  const shared_signin::VaultEntry entry = shared_signin::vault_entry();
   for (auto _ : state) {
     const auto found = platform::run_and_wait(
         {"secret-tool", "lookup", "service", entry.service, "account", entry.account}, platform::Output::capture);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 
 std::int64_t now_unix_ms() {
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
@@ -11,4 +11,4 @@ std::int64_t now_unix_ms() {
   return std::max<std::int64_t>(milliseconds, 0);
 }
 
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

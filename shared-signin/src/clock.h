@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 
 // Milliseconds since 1970-01-01T00:00:00 UTC, truncated; 0 for any time
 // before that.
 std::int64_t now_unix_ms();
 
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

@@ -13,7 +13,7 @@
 #include "platform/private_directory.h"
 #include "util/os_error.h"
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 namespace {
 
 constexpr const char* lock_name = "device.lock";
@@ -101,4 +101,4 @@ void device_lock_release(DeviceLockGuard& guard) {
     unlink_if_same(folder->get(), {guard.device_, guard.inode_});
 }
 
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

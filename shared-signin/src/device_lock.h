@@ -12,7 +12,7 @@
 
 #include "util/outcome.h"
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 
 inline constexpr std::chrono::seconds device_lock_timeout{3};
 inline constexpr std::chrono::seconds device_lock_stale_age{20};
@@ -62,4 +62,4 @@ Outcome<DeviceLockGuard, DeviceLockError> acquire_device_lock(const std::filesys
 // disarms the guard; failures are ignored. Dropping the guard does the same.
 void device_lock_release(DeviceLockGuard& guard);
 
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

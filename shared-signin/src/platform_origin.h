@@ -6,8 +6,8 @@
 
 #include "config/build_settings.h"
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 
 inline std::string platform_origin() { return "https://" + std::string(config::web_host); }
 
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

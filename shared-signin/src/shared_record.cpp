@@ -7,7 +7,7 @@
 
 #include "shared-signin/src/clock.h"
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 namespace {
 
 using nlohmann::json;
@@ -111,4 +111,4 @@ std::optional<SharedRecord> decode_shared_record(std::string_view text) {
   return record;
 }
 
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 
 struct SharedRecord {
   std::uint8_t v = 1;  // format version
@@ -37,4 +37,4 @@ std::string serialize_shared_record(const SharedRecord& record);
 // text rules. Nothing for anything else.
 std::optional<SharedRecord> decode_shared_record(std::string_view text);
 
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

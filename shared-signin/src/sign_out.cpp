@@ -4,7 +4,7 @@
 #include "shared-signin/src/net/platform_calls.h"
 #include "shared-signin/src/signout_marker.h"
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 
 Outcome<bool, SigninError> sign_out_everywhere(const SigninContext& context) {
   auto lock = acquire_device_lock(context.directory, context.lock_timeout);
@@ -20,4 +20,4 @@ Outcome<bool, SigninError> sign_out_everywhere(const SigninContext& context) {
   return record->has_value();
 }
 
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

@@ -6,11 +6,11 @@
 #include "util/outcome.h"
 #include "shared-signin/src/signin_context.h"
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 
 // True when a valid record existed. Fails Busy when the device lock is not
 // taken (nothing changes) and NoVault when the credential store cannot be
 // read or cleared (the marker stays). Blocks; writes no log line.
 Outcome<bool, SigninError> sign_out_everywhere(const SigninContext& context);
 
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

@@ -5,7 +5,7 @@
 #include "shared-signin/src/device_lock.h"
 #include "shared-signin/src/signin_dir.h"
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 
 SigninContext make_signin_context() { return make_signin_context(shared_signin_dir()); }
 
@@ -27,4 +27,4 @@ std::string_view SigninError::word() const {
   return message;
 }
 
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

@@ -11,7 +11,7 @@
 #include "shared-signin/src/net/http_client.h"
 #include "shared-signin/src/vault.h"
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 
 struct SigninContext {
   VaultEntry vault;
@@ -40,4 +40,4 @@ struct SigninError {
   std::string_view word() const;
 };
 
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

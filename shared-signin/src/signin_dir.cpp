@@ -8,7 +8,7 @@
 #include "platform/private_directory.h"
 #include "util/utf8.h"
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 namespace {
 
 std::optional<std::string_view> non_empty_variable(const char* name) {
@@ -37,4 +37,4 @@ std::filesystem::path shared_signin_dir() {
   return base / signin_dir_name(home_hash(home ? std::optional<std::string_view>(home) : std::nullopt));
 }
 
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

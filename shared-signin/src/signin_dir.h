@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 
 // The low 32 bits of the 64-bit FNV-1a hash of `home`'s bytes; an absent
 // home hashes as the empty text.
@@ -22,4 +22,4 @@ std::string signin_dir_name(std::uint32_t hash);
 // temporary folder. Computed afresh on every call; creates nothing.
 std::filesystem::path shared_signin_dir();
 
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

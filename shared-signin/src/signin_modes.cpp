@@ -8,7 +8,7 @@
 
 #include "shared-signin/src/sign_out.h"
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 namespace {
 
 int report_state(const SigninContext& context) {
@@ -44,4 +44,4 @@ std::optional<int> run_signin_mode(std::span<char* const> arguments) {
   return exit_code;
 }
 
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

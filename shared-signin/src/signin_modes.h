@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 
 // Looks through every argument (the program path first) for
 // "--kovel-signin-state" and "--kovel-signout", compared whole. Nothing
@@ -15,4 +15,4 @@ namespace kovel::signin {
 // failed.
 std::optional<int> run_signin_mode(std::span<char* const> arguments);
 
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

@@ -16,7 +16,7 @@
 #include "util/unicode_text.h"
 #include "util/utf8.h"
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 namespace {
 
 constexpr const char* marker_name = "signed-out-at";
@@ -91,4 +91,4 @@ void advance_signed_out_at(const std::filesystem::path& directory) {
     ::unlinkat(folder->get(), temporary.c_str(), 0);
 }
 
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

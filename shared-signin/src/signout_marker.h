@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 
 // A marker longer than this is no marker: its reader never reads further.
 inline constexpr std::size_t signout_marker_limit = 4096;
@@ -26,4 +26,4 @@ std::int64_t read_signed_out_at(const std::filesystem::path& directory);
 // the device lock; failures are ignored.
 void advance_signed_out_at(const std::filesystem::path& directory);
 
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

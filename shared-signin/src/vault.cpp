@@ -8,7 +8,7 @@
 
 #include "config/build_settings.h"
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 namespace {
 
 // Items are matched on their two attributes alone, not on the schema name,
@@ -145,4 +145,4 @@ Result<void> delete_shared_record(const VaultEntry& entry) {
   return {};
 }
 
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

@@ -13,7 +13,7 @@
 #include "shared-signin/src/shared_record.h"
 #include "util/result.h"
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 
 struct VaultEntry {
   std::string service;
@@ -37,4 +37,4 @@ Result<void> store_shared_record(const VaultEntry& entry, std::string_view text)
 // Removes every entry under the two attributes; succeeds when there was none.
 Result<void> delete_shared_record(const VaultEntry& entry);
 
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

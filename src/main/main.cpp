@@ -29,7 +29,7 @@ int application_main(int argc, char** argv) {
   }
 
   shell::gtk::set_process_identity(std::string(context->configuration.identifier));
-  if (const auto exit_code = signin::run_signin_mode(std::span<char* const>(argv, argc))) return *exit_code;
+  if (const auto exit_code = shared_signin::run_signin_mode(std::span<char* const>(argv, argc))) return *exit_code;
 
   if (auto prepared = app::prepare_webkit_environment(); !prepared) stop_fatally(prepared.error());
   const app::SetupCaptures captures{

@@ -21,7 +21,7 @@ using nlohmann::json;
 
 // What an awaited blocking task comes to: its boolean, its word, or
 // "worker" when it ended without a result.
-Result<bool> awaited(Result<Outcome<bool, SigninError>> finished) {
+Result<bool> awaited(Result<Outcome<bool, shared_signin::SigninError>> finished) {
   if (!finished) return error("worker");
   if (!*finished) return error(std::string(finished->error().word()));
   return finished->value();
@@ -31,7 +31,7 @@ Result<bool> awaited(Result<Outcome<bool, SigninError>> finished) {
 // false when the switch is off; else the error word.
 Result<bool> forget_everywhere(shell::AsyncRuntime& runtime) {
   if (!shared_signin_enabled()) return false;
-  return awaited(runtime.run_blocking([directory = shared_signin_dir()] { return vault_forget_task(directory); }));
+  return awaited(runtime.run_blocking([directory = shared_signin::shared_signin_dir()] { return vault_forget_task(directory); }));
 }
 
 Result<json> answer(Result<bool> outcome) {
@@ -42,7 +42,7 @@ Result<json> answer(Result<bool> outcome) {
 Result<json> signin_state(shell::CommandContext& context) {
   if (!shell::own_page_check(context)) return error("no");
   if (!shared_signin_enabled()) return json{{"signed_in", false}};
-  const auto record = read_shared_record(vault_entry());
+  const auto record = shared_signin::read_shared_record(shared_signin::vault_entry());
   return json{{"signed_in", record && record->has_value()}};
 }
 
@@ -51,7 +51,7 @@ Result<json> signin_mint(shell::CommandContext& context) {
   if (!shell::own_page_check(context)) return error("no");
   if (!shared_signin_enabled()) return json(false);
   return answer(awaited(context.runtime().run_blocking(
-      [directory = shared_signin_dir(), access] { return vault_mint_task(directory, access); })));
+      [directory = shared_signin::shared_signin_dir(), access] { return vault_mint_task(directory, access); })));
 }
 
 Result<json> signin_share(shell::CommandContext& context) {
@@ -59,7 +59,7 @@ Result<json> signin_share(shell::CommandContext& context) {
   if (!shell::own_page_check(context)) return error("no");
   if (!shared_signin_enabled()) return json(false);
   return answer(awaited(context.runtime().run_blocking(
-      [directory = shared_signin_dir(), ticket] { return vault_adopt_task(directory, ticket); })));
+      [directory = shared_signin::shared_signin_dir(), ticket] { return vault_adopt_task(directory, ticket); })));
 }
 
 // Any page the permission manifest admits may sign out everywhere.
@@ -73,7 +73,7 @@ Result<json> signin_forget_here(shell::CommandContext& context) {
   if (!forgotten) return error(forgotten.error());
   // Taken over first, so that this program's own watcher leaves the
   // sign-out just made to this command.
-  last_seen_signout.exchange(read_signed_out_at(shared_signin_dir()));
+  last_seen_signout.exchange(shared_signin::read_signed_out_at(shared_signin::shared_signin_dir()));
   log_signin("forget: this app clears its cookies now");
   (void)clear_and_show(backend, label, config::start_url);
   return json(*forgotten);

@@ -12,6 +12,6 @@ void log_signin(std::string_view message);
 
 // "<operation>: <word>", and for a lock whose folder failed, why (its path
 // and the check it failed; never what it holds).
-void log_signin_failure(std::string_view operation, const SigninError& failure);
+void log_signin_failure(std::string_view operation, const shared_signin::SigninError& failure);
 
 }  // namespace kovel::signin

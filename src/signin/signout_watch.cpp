@@ -44,7 +44,7 @@ void check_after_each_period(shell::Backend& backend, shell::AsyncRuntime& runti
 }  // namespace
 
 bool check_signed_out_elsewhere(shell::Backend& backend, std::string_view start_address) {
-  const bool newer = take_newer_marker(read_signed_out_at(shared_signin_dir()));
+  const bool newer = take_newer_marker(shared_signin::read_signed_out_at(shared_signin::shared_signin_dir()));
   if (!newer && !take_owed_clearing()) return main_window_answers(backend);
   log_signin("signed out elsewhere: clearing this app's cookies and showing the sign-in wall");
   return clear_and_show(backend, shell::own_page_window, start_address) && main_window_answers(backend);

@@ -17,31 +17,31 @@ namespace {
 using HandOff = Outcome<std::string, StartOutcome>;
 
 // A rejected token ends the stored record; any other failure keeps it.
-StartOutcome refused_or_offline(const SigninContext& context, NetErrorKind kind) {
-  if (kind != NetErrorKind::Rejected) return StartOutcome::Offline;
+StartOutcome refused_or_offline(const shared_signin::SigninContext& context, shared_signin::NetErrorKind kind) {
+  if (kind != shared_signin::NetErrorKind::Rejected) return StartOutcome::Offline;
   // Kept, the rejected token would be tried again at every start.
-  if (auto deleted = delete_shared_record(context.vault); !deleted)
+  if (auto deleted = shared_signin::delete_shared_record(context.vault); !deleted)
     log_signin(fmt::format("start: the rejected record stays stored ({})", deleted.error()));
   return StartOutcome::Refused;
 }
 
-HandOff hand_off_under_lock(const SigninContext& context, std::string_view start_address) {
-  const auto stored = read_shared_record(context.vault);
+HandOff hand_off_under_lock(const shared_signin::SigninContext& context, std::string_view start_address) {
+  const auto stored = shared_signin::read_shared_record(context.vault);
   if (!stored) return StartOutcome::NoVault;
   if (!*stored) return StartOutcome::NoRecord;
 
-  const auto refreshed = refresh_tokens(context.http, (*stored)->refresh_token);
+  const auto refreshed = shared_signin::refresh_tokens(context.http, (*stored)->refresh_token);
   if (!refreshed) return refused_or_offline(context, refreshed.error());
-  const auto renewed = SharedRecord::create((*stored)->user_id, refreshed->refresh_token);
-  if (!renewed || !store_shared_record(context.vault, serialize_shared_record(*renewed))) return StartOutcome::NoVault;
+  const auto renewed = shared_signin::SharedRecord::create((*stored)->user_id, refreshed->refresh_token);
+  if (!renewed || !store_shared_record(context.vault, shared_signin::serialize_shared_record(*renewed))) return StartOutcome::NoVault;
 
-  const auto ticket = request_ticket(context.http, refreshed->token);
+  const auto ticket = shared_signin::request_ticket(context.http, refreshed->token);
   if (!ticket) return refused_or_offline(context, ticket.error());
-  return session_handoff_url(*ticket, normalize_next_path(start_address));
+  return shared_signin::session_handoff_url(*ticket, shared_signin::normalize_next_path(start_address));
 }
 
-HandOff hand_off(const SigninContext& context, std::string_view start_address) {
-  auto lock = acquire_device_lock(context.directory, context.lock_timeout);
+HandOff hand_off(const shared_signin::SigninContext& context, std::string_view start_address) {
+  auto lock = shared_signin::acquire_device_lock(context.directory, context.lock_timeout);
   if (!lock) {
     if (!lock.error().text.empty()) 
       log_signin(fmt::format("start: the shared sign-in folder failed: {}", lock.error().text));
@@ -73,10 +73,10 @@ std::string startup_handoff(std::string_view start_address) {
     log_signin("start: off");
     return std::string(start_address);
   }
-  const SigninContext context = make_signin_context();
+  const shared_signin::SigninContext context = shared_signin::make_signin_context();
   // Before the lock, whatever follows: a sign-out made before this start
   // never makes this program's watcher act.
-  last_seen_signout.exchange(read_signed_out_at(context.directory));
+  last_seen_signout.exchange(shared_signin::read_signed_out_at(context.directory));
   // The lock is released when hand_off returns, before the line is written.
   HandOff handed = hand_off(context, start_address);
   if (!handed) {

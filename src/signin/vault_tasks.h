@@ -13,12 +13,12 @@ namespace kovel::signin {
 
 // The page's access token for a ticket, the ticket for a client session,
 // the session's refresh token stored as the shared record. True, or why not.
-Outcome<bool, SigninError> vault_mint_task(std::filesystem::path directory, std::string_view access_token);
+Outcome<bool, shared_signin::SigninError> vault_mint_task(std::filesystem::path directory, std::string_view access_token);
 
 // As vault_mint_task, from a ticket the page already has.
-Outcome<bool, SigninError> vault_adopt_task(std::filesystem::path directory, std::string_view ticket);
+Outcome<bool, shared_signin::SigninError> vault_adopt_task(std::filesystem::path directory, std::string_view ticket);
 
 // Sign-out everywhere; true when a record existed.
-Outcome<bool, SigninError> vault_forget_task(std::filesystem::path directory);
+Outcome<bool, shared_signin::SigninError> vault_forget_task(std::filesystem::path directory);
 
 }  // namespace kovel::signin

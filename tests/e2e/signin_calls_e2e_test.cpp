@@ -11,34 +11,34 @@ namespace kovel::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-using signin::NetErrorKind;
-using signin::SigninHttpClient;
+using shared_signin::NetErrorKind;
+using shared_signin::SigninHttpClient;
 using Clock = std::chrono::steady_clock;
 
 class SigninCalls : public SigninPlatform {
  protected:
   // Short enough for the tests of the time-outs.
   const SigninHttpClient quick{{4s, 600ms, 600ms}};
-  const SigninHttpClient client = signin::signin_http_client();
+  const SigninHttpClient client = shared_signin::signin_http_client();
 };
 
 TEST_F(SigninCalls, EachCallPostsItsJsonBodyAndTakesItsFields) {
-  const auto refreshed = signin::refresh_tokens(client, "refresh-token-old-0001");
+  const auto refreshed = shared_signin::refresh_tokens(client, "refresh-token-old-0001");
   ASSERT_TRUE(refreshed);
   EXPECT_EQ(refreshed->token, "access-token-refreshed");
   EXPECT_EQ(refreshed->refresh_token, "refresh-token-refreshed-0001");
 
-  const auto ticket = signin::request_ticket(client, "access-token-refreshed");
+  const auto ticket = shared_signin::request_ticket(client, "access-token-refreshed");
   ASSERT_TRUE(ticket);
   EXPECT_EQ(*ticket, "ticket-0123456789abcdef");
 
-  const auto session = signin::open_client_session(client, "ticket-0123456789abcdef");
+  const auto session = shared_signin::open_client_session(client, "ticket-0123456789abcdef");
   ASSERT_TRUE(session);
   EXPECT_EQ(session->user_id, "user-1");
   EXPECT_EQ(session->token, "access-token-session");
   EXPECT_EQ(session->refresh_token, "refresh-token-session-0001");
 
-  signin::send_logout(client, "refresh-token-session-0001");
+  shared_signin::send_logout(client, "refresh-token-session-0001");
 
   const auto seen = endpoints.requests();
   ASSERT_EQ(seen.size(), 4u);
@@ -85,14 +85,14 @@ TEST_F(SigninCalls, TheStatusDecidesTheKindOfFailure) {
     endpoints.answer(
         refresh_path,
         {.status = status, .body = body, .headers = {{"Location", "https://web.kovel.test/api/auth/refresh"}}});
-    const auto refreshed = signin::refresh_tokens(client, "refresh-token-old-0001");
+    const auto refreshed = shared_signin::refresh_tokens(client, "refresh-token-old-0001");
     ASSERT_FALSE(refreshed);
     EXPECT_EQ(refreshed.error(), kind);
   }
   EXPECT_EQ(endpoints.requests().size(), std::size(cases)) << "a redirect is never followed";
 
   endpoints.answer(refresh_path, {.body = R"({"token":"","refreshToken":""})"});
-  const auto empty = signin::refresh_tokens(client, "refresh-token-old-0001");
+  const auto empty = shared_signin::refresh_tokens(client, "refresh-token-old-0001");
   ASSERT_TRUE(empty) << "empty strings are the caller's to judge";
   EXPECT_EQ(empty->token, "");
 }
@@ -110,7 +110,7 @@ TEST_F(SigninCalls, TicketAndSessionRepliesNeedTheirFields) {
   };
   for (const auto& [body, ok] : tickets) {
     endpoints.answer(ticket_path, {.body = body});
-    const auto ticket = signin::request_ticket(client, "access");
+    const auto ticket = shared_signin::request_ticket(client, "access");
     EXPECT_EQ(bool(ticket), ok) << body;
     if (!ticket) {
       EXPECT_EQ(ticket.error(), NetErrorKind::BadReply) << body;
@@ -126,7 +126,7 @@ TEST_F(SigninCalls, TicketAndSessionRepliesNeedTheirFields) {
   };
   for (const auto& [body, ok] : sessions) {
     endpoints.answer(client_session_path, {.body = body});
-    const auto session = signin::open_client_session(client, "ticket");
+    const auto session = shared_signin::open_client_session(client, "ticket");
     EXPECT_EQ(bool(session), ok) << body;
     if (!session) {
       EXPECT_EQ(session.error(), NetErrorKind::BadReply) << body;
@@ -137,7 +137,7 @@ TEST_F(SigninCalls, TicketAndSessionRepliesNeedTheirFields) {
 TEST_F(SigninCalls, AnAccessTokenThatCannotStandInAHeaderIsNeverSent) {
   const std::string tokens[] = {"access\nX-Injected: yes", "access\r", std::string("access\0x", 8)};
   for (const auto& token : tokens) {
-    const auto ticket = signin::request_ticket(client, token);
+    const auto ticket = shared_signin::request_ticket(client, token);
     ASSERT_FALSE(ticket);
     EXPECT_EQ(ticket.error(), NetErrorKind::Unavailable);
   }
@@ -172,7 +172,7 @@ TEST_F(SigninCalls, TheHeadAndTheBodyEachHaveTheirTimeOut) {
     SCOPED_TRACE(what);
     endpoints.answer(refresh_path, answer);
     const auto start = Clock::now();
-    const auto refreshed = signin::refresh_tokens(quick, "refresh-token-old-0001");
+    const auto refreshed = shared_signin::refresh_tokens(quick, "refresh-token-old-0001");
     const auto took = Clock::now() - start;
     EXPECT_EQ(refreshed ? std::nullopt : std::optional(refreshed.error()), kind);
     // libcurl keeps time by a clock of its own, which may run a little apart.
@@ -193,7 +193,7 @@ TEST_F(SigninCalls, NoConnectionOrAnUntrustedCertificateIsUnavailable) {
   for (const auto& setting : settings) {
     const testing::ScopedEnvironment changed(setting);
     const auto start = Clock::now();
-    const auto refreshed = signin::refresh_tokens(client, "refresh-token-old-0001");
+    const auto refreshed = shared_signin::refresh_tokens(client, "refresh-token-old-0001");
     ASSERT_FALSE(refreshed);
     EXPECT_EQ(refreshed.error(), NetErrorKind::Unavailable);
     EXPECT_LT(Clock::now() - start, 3s);

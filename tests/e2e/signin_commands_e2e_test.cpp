@@ -27,14 +27,14 @@ class SigninOnline : public SigninPlatform {
  protected:
   void SetUp() override {
     SigninPlatform::SetUp();
-    ASSERT_TRUE(signin::store_shared_record(entry, stored_text));
+    ASSERT_TRUE(shared_signin::store_shared_record(entry, stored_text));
   }
   void TearDown() override {
-    ASSERT_TRUE(signin::delete_shared_record(entry));
+    ASSERT_TRUE(shared_signin::delete_shared_record(entry));
     SigninPlatform::TearDown();
   }
 
-  std::optional<signin::SharedRecord> stored() const { return signin::read_shared_record(entry).value(); }
+  std::optional<shared_signin::SharedRecord> stored() const { return shared_signin::read_shared_record(entry).value(); }
   std::optional<std::string> raw_stored() const {
     const auto found =
         signin_test::run_to_end({"secret-tool", "lookup", "service", entry.service, "account", entry.account}, {});
@@ -46,7 +46,7 @@ class SigninOnline : public SigninPlatform {
     return seen;
   }
 
-  const signin::VaultEntry entry = signin::vault_entry();
+  const shared_signin::VaultEntry entry = shared_signin::vault_entry();
   signin_test::SigninCommandCalls page;
 };
 
@@ -62,10 +62,10 @@ TEST_F(SigninOnline, MintAndShareStoreTheClientSessionsRecord) {
   ASSERT_TRUE(stored());
   EXPECT_EQ(stored()->user_id, "user-1");
   EXPECT_EQ(stored()->refresh_token, "refresh-token-session-0001");
-  EXPECT_EQ(raw_stored(), signin::serialize_shared_record(*stored()));
+  EXPECT_EQ(raw_stored(), shared_signin::serialize_shared_record(*stored()));
   EXPECT_FALSE(std::filesystem::exists(page.directory / "device.lock"));
 
-  ASSERT_TRUE(signin::store_shared_record(entry, stored_text));
+  ASSERT_TRUE(shared_signin::store_shared_record(entry, stored_text));
   // The ticket goes out as the page gave it, untrimmed.
   EXPECT_EQ(page.call("kovel_signin_share", {{"ticket", " ticket-from-page-0001"}}), json(true));
   EXPECT_EQ(page.logged, "[kovel-signin] adopt: shared record written\n");
@@ -146,7 +146,7 @@ TEST_F(SigninOnline, ForgetEndsTheStoredTokensSessionsAndRemovesTheRecord) {
   EXPECT_EQ(seen[0].path, logout_path);
   EXPECT_EQ(seen[0].body, R"({"everywhere":true,"refreshToken":"refresh-token-stored-0001"})");
   EXPECT_EQ(raw_stored(), std::nullopt);
-  EXPECT_GT(signin::read_signed_out_at(page.directory), 0);
+  EXPECT_GT(shared_signin::read_signed_out_at(page.directory), 0);
 }
 
 class StartupHandoff : public SigninOnline {
@@ -168,7 +168,7 @@ TEST_F(StartupHandoff, RefreshesTheRecordAndOpensTheTicketHandOffToTheStartPath)
   signin_test::write_file(page.directory / "signed-out-at", "1234");
 
   EXPECT_EQ(hand_off(start),
-            signin::session_handoff_url("ticket-0123456789abcdef", "/app/media-video?standalone=1&x=%C3%A9"));
+            shared_signin::session_handoff_url("ticket-0123456789abcdef", "/app/media-video?standalone=1&x=%C3%A9"));
   EXPECT_EQ(logged, "[kovel-signin] start: shared session \u2192 ticket hand-off\n");
   EXPECT_EQ(signin::last_seen_signout.load(), 1234);
   EXPECT_EQ(paths(), (std::vector<std::string>{refresh_path, ticket_path}));
@@ -212,7 +212,7 @@ TEST_F(StartupHandoff, EveryFailureOpensTheStartAddressAndNamesItsReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(signin::store_shared_record(entry, stored_text));
+    ASSERT_TRUE(shared_signin::store_shared_record(entry, stored_text));
     endpoints.answer(c.path, c.answer);
     EXPECT_EQ(hand_off(start), start);
     EXPECT_EQ(logged, "[kovel-signin] start: own sign-in (" + c.word + ")\n");
@@ -222,7 +222,7 @@ TEST_F(StartupHandoff, EveryFailureOpensTheStartAddressAndNamesItsReason) {
     endpoints.answer(c.path, SigninEndpoints::usual_answer(c.path));
   }
 
-  ASSERT_TRUE(signin::delete_shared_record(entry));
+  ASSERT_TRUE(shared_signin::delete_shared_record(entry));
   const std::size_t requests = endpoints.requests().size();
   EXPECT_EQ(hand_off(start), start);
   EXPECT_EQ(logged, "[kovel-signin] start: own sign-in (no-record)\n");

@@ -23,7 +23,7 @@ using Clock = std::chrono::steady_clock;
 class SigninConcurrency : public SigninPlatform {
  protected:
   void TearDown() override {
-    ASSERT_TRUE(signin::delete_shared_record(entry));
+    ASSERT_TRUE(shared_signin::delete_shared_record(entry));
     SigninPlatform::TearDown();
   }
 
@@ -36,7 +36,7 @@ class SigninConcurrency : public SigninPlatform {
     return std::chrono::system_clock::now() - written;
   }
 
-  const signin::VaultEntry entry = signin::vault_entry();
+  const shared_signin::VaultEntry entry = shared_signin::vault_entry();
   testing::TemporaryFolder temporary{"kovel-signin-test-"};
   const std::filesystem::path directory = temporary / "shared";
 };
@@ -44,7 +44,7 @@ class SigninConcurrency : public SigninPlatform {
 TEST_F(SigninConcurrency, TheStoredRecordIsAlwaysWholeOrAbsentAndTheLockNeverStays) {
   constexpr int workers = 4;
   constexpr int seconds = 8;
-  ASSERT_TRUE(signin::store_shared_record(
+  ASSERT_TRUE(shared_signin::store_shared_record(
       entry, R"({"v":1,"user_id":"user-1","refresh_token":"refresh-token-stored-0001","updated_at":5})"));
   std::vector<std::unique_ptr<signin_test::BackgroundProcess>> running;
   for (int i = 0; i < workers; ++i) {
@@ -65,9 +65,9 @@ TEST_F(SigninConcurrency, TheStoredRecordIsAlwaysWholeOrAbsentAndTheLockNeverSta
     if (found->exit_code != 0) {
       ++absent;
     } else {
-      const auto record = signin::decode_shared_record(found->out);
+      const auto record = shared_signin::decode_shared_record(found->out);
       ASSERT_TRUE(record) << "a torn or invalid record: " << found->out;
-      EXPECT_EQ(signin::serialize_shared_record(*record), found->out);
+      EXPECT_EQ(shared_signin::serialize_shared_record(*record), found->out);
       ++whole;
     }
     if (const auto age = lock_age()) oldest_lock = std::max(oldest_lock, *age);
@@ -82,9 +82,9 @@ TEST_F(SigninConcurrency, TheStoredRecordIsAlwaysWholeOrAbsentAndTheLockNeverSta
     EXPECT_GT(std::stol(counts[1]), 0);
   }
   EXPECT_GT(whole + absent, 0);
-  EXPECT_LT(oldest_lock, std::chrono::nanoseconds(signin::device_lock_stale_age));
+  EXPECT_LT(oldest_lock, std::chrono::nanoseconds(shared_signin::device_lock_stale_age));
   EXPECT_FALSE(std::filesystem::exists(directory / "device.lock")) << "the lock stayed";
-  EXPECT_TRUE(signin::acquire_device_lock(directory, 0ms)) << "the lock is free";
+  EXPECT_TRUE(shared_signin::acquire_device_lock(directory, 0ms)) << "the lock is free";
   ::testing::Test::RecordProperty("whole", whole);
   ::testing::Test::RecordProperty("absent", absent);
 }

@@ -19,10 +19,10 @@ class SignOutMode : public SigninPlatform {
  protected:
   void SetUp() override {
     SigninPlatform::SetUp();
-    ASSERT_TRUE(signin::store_shared_record(entry, record_text));
+    ASSERT_TRUE(shared_signin::store_shared_record(entry, record_text));
   }
   void TearDown() override {
-    ASSERT_TRUE(signin::delete_shared_record(entry));
+    ASSERT_TRUE(shared_signin::delete_shared_record(entry));
     SigninPlatform::TearDown();
   }
 
@@ -35,7 +35,7 @@ class SignOutMode : public SigninPlatform {
     return finished ? *finished : signin_test::Finished{-1, {}, {}};
   }
 
-  const signin::VaultEntry entry = signin::vault_entry();
+  const shared_signin::VaultEntry entry = shared_signin::vault_entry();
   const std::string record_text =
       R"({"v":1,"user_id":"user-1","refresh_token":"refresh-token-stored-0001","updated_at":5})";
   testing::TemporaryFolder temporary{"kovel-signin-test-"};
@@ -55,8 +55,8 @@ TEST_F(SignOutMode, EndsTheSessionsOfTheStoredTokenAndRemovesTheRecord) {
   EXPECT_EQ(seen[0].user_agent, "KovelDesktop-Signin/0.1.0");
   EXPECT_EQ(seen[0].content_type, "application/json");
 
-  EXPECT_FALSE(signin::read_shared_record(entry).value());
-  EXPECT_GT(signin::read_signed_out_at(directory), 0);
+  EXPECT_FALSE(shared_signin::read_shared_record(entry).value());
+  EXPECT_GT(shared_signin::read_signed_out_at(directory), 0);
 }
 
 TEST_F(SignOutMode, RemovesTheRecordWhateverThePlatformAnswers) {
@@ -72,14 +72,14 @@ TEST_F(SignOutMode, RemovesTheRecordWhateverThePlatformAnswers) {
   };
   for (const auto& [what, changes, answer] : cases) {
     SCOPED_TRACE(what);
-    ASSERT_TRUE(signin::store_shared_record(entry, record_text));
+    ASSERT_TRUE(shared_signin::store_shared_record(entry, record_text));
     endpoints.answer(logout_path, answer);
-    const std::int64_t before = signin::read_signed_out_at(directory);
+    const std::int64_t before = shared_signin::read_signed_out_at(directory);
     const signin_test::Finished finished = sign_out(changes);
     EXPECT_EQ(finished.exit_code, 0);
     EXPECT_EQ(finished.out, "shared sign-in: signed out (record removed)\n");
-    EXPECT_FALSE(signin::read_shared_record(entry).value());
-    EXPECT_GT(signin::read_signed_out_at(directory), before);
+    EXPECT_FALSE(shared_signin::read_shared_record(entry).value());
+    EXPECT_GT(shared_signin::read_signed_out_at(directory), before);
   }
 }
 

@@ -114,13 +114,13 @@ class SigninShell : public ::testing::Test {
     auto started = PlatformServer::start(KOVEL_E2E_PAGES, [this](httplib::Server& routes) { site.install(routes); });
     ASSERT_TRUE(started) << started.error();
     server = std::move(*started);
-    ASSERT_TRUE(signin::delete_shared_record(entry));
+    ASSERT_TRUE(shared_signin::delete_shared_record(entry));
   }
   void TearDown() override {
     site.endpoints.release();
     shell.reset();
     server.reset();
-    ASSERT_TRUE(signin::delete_shared_record(entry));
+    ASSERT_TRUE(shared_signin::delete_shared_record(entry));
   }
 
   EnvironmentChanges environment() const {
@@ -141,7 +141,7 @@ class SigninShell : public ::testing::Test {
   }
 
   void store_record() const {
-    ASSERT_TRUE(signin::store_shared_record(
+    ASSERT_TRUE(shared_signin::store_shared_record(
         entry, R"({"v":1,"user_id":"user-1","refresh_token":"refresh-token-stored-0001","updated_at":5})"));
   }
 
@@ -150,7 +150,7 @@ class SigninShell : public ::testing::Test {
     return shell->wait_for_line(std::regex("\\[kovel-signin\\] " + message), timeout);
   }
 
-  const signin::VaultEntry entry = signin::vault_entry();
+  const shared_signin::VaultEntry entry = shared_signin::vault_entry();
   testing::TemporaryFolder temporary{"kovel-signin-test-"};
   const std::filesystem::path directory = temporary / "shared";
   SigninSite site;  // outlives the server, whose handlers use it
@@ -170,7 +170,7 @@ TEST_F(SigninShell, AStoredRecordOpensTheMainWindowSignedInThroughTheHandOff) {
   const auto reported = server->wait_for_result("signed-in", 20s);
   ASSERT_TRUE(reported);
   EXPECT_EQ(*reported, std::string(session_cookie) + "=1");
-  EXPECT_EQ(signin::read_shared_record(entry).value()->refresh_token, "refresh-token-refreshed-0001");
+  EXPECT_EQ(shared_signin::read_shared_record(entry).value()->refresh_token, "refresh-token-refreshed-0001");
 }
 
 TEST_F(SigninShell, WhileAnotherProgramHoldsTheLockItGivesUpBusyAndOpensTheStartAddress) {

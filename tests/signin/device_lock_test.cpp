@@ -29,7 +29,7 @@ TEST(DeviceLockStaleness, OnlyAFileOlderThanTwentySecondsIsAbandoned) {
   const Case cases[] = {
       {0ns, false}, {19s, false}, {20s, false}, {20s + 1ns, true}, {21s, true}, {-1s, false}, {-21s, false},
   };
-  for (const auto& [age, stale] : cases) EXPECT_EQ(device_lock_is_stale(age), stale) << age.count() << " ns";
+  for (const auto& [age, stale] : cases) EXPECT_EQ(shared_signin::device_lock_is_stale(age), stale) << age.count() << " ns";
 }
 
 class DeviceLock : public ::testing::Test {
@@ -50,7 +50,7 @@ class DeviceLock : public ::testing::Test {
 
 TEST_F(DeviceLock, TakingCreatesTheDirectoryAndAFileWithThePidReleasingDeletesIt) {
   {
-    auto lock = acquire_device_lock(directory, device_lock_timeout);
+    auto lock = shared_signin::acquire_device_lock(directory, shared_signin::device_lock_timeout);
     ASSERT_TRUE(lock) << lock.error().text;
     EXPECT_TRUE(lock->armed());
     EXPECT_EQ(lock->lock_path(), lock_file);
@@ -61,15 +61,15 @@ TEST_F(DeviceLock, TakingCreatesTheDirectoryAndAFileWithThePidReleasingDeletesIt
 }
 
 TEST_F(DeviceLock, IsNotReentrantAndTimesOutAfterItsTimeout) {
-  auto held = acquire_device_lock(directory, device_lock_timeout);
+  auto held = shared_signin::acquire_device_lock(directory, shared_signin::device_lock_timeout);
   ASSERT_TRUE(held);
   const auto start = Clock::now();
-  const auto second = acquire_device_lock(directory, 200ms);
+  const auto second = shared_signin::acquire_device_lock(directory, 200ms);
   const auto waited = Clock::now() - start;
   ASSERT_FALSE(second);
-  EXPECT_EQ(second.error().kind, DeviceLockError::Kind::TimedOut);
+  EXPECT_EQ(second.error().kind, shared_signin::DeviceLockError::Kind::TimedOut);
   EXPECT_GE(waited, 200ms);
-  EXPECT_LT(waited, 200ms + device_lock_retry_pause + 100ms);
+  EXPECT_LT(waited, 200ms + shared_signin::device_lock_retry_pause + 100ms);
   EXPECT_TRUE(std::filesystem::exists(lock_file));
 }
 
@@ -84,7 +84,7 @@ TEST_F(DeviceLock, BreaksAnAbandonedLockAtOnceButWaitsForAFreshOne) {
     SCOPED_TRACE(last_write.count());
     age_lock_file(last_write);
     // With no time to wait, only a lock that is broken at once is taken.
-    auto lock = acquire_device_lock(directory, 0ms);
+    auto lock = shared_signin::acquire_device_lock(directory, 0ms);
     EXPECT_EQ(bool(lock), taken);
     if (lock) {
       EXPECT_EQ(read_file(lock_file), std::to_string(::getpid()) + "\n");
@@ -93,46 +93,46 @@ TEST_F(DeviceLock, BreaksAnAbandonedLockAtOnceButWaitsForAFreshOne) {
 }
 
 TEST_F(DeviceLock, ReleaseLeavesALockThatSomebodyElseBrokeAndTook) {
-  auto lock = acquire_device_lock(directory, device_lock_timeout);
+  auto lock = shared_signin::acquire_device_lock(directory, shared_signin::device_lock_timeout);
   ASSERT_TRUE(lock);
   // Another program found it stale, deleted it and made its own.
   write_file(directory / "other", "777\n");
   std::filesystem::rename(directory / "other", lock_file);
-  device_lock_release(*lock);
+  shared_signin::device_lock_release(*lock);
   EXPECT_FALSE(lock->armed());
   EXPECT_EQ(read_file(lock_file), "777\n");
 }
 
 TEST_F(DeviceLock, AMovedGuardReleasesOnce) {
-  auto lock = acquire_device_lock(directory, device_lock_timeout);
+  auto lock = shared_signin::acquire_device_lock(directory, shared_signin::device_lock_timeout);
   ASSERT_TRUE(lock);
   {
-    DeviceLockGuard moved = std::move(*lock);
+    shared_signin::DeviceLockGuard moved = std::move(*lock);
     EXPECT_FALSE(lock->armed());
     EXPECT_TRUE(moved.armed());
   }
   EXPECT_FALSE(std::filesystem::exists(lock_file));
-  auto again = acquire_device_lock(directory, 0ms);
+  auto again = shared_signin::acquire_device_lock(directory, 0ms);
   EXPECT_TRUE(again);
 }
 
 TEST_F(DeviceLock, FailsWithTheSystemsTextWhenTheDirectoryCannotBeMade) {
   write_file(temporary / "nested", "a file where a folder should be");
-  const auto lock = acquire_device_lock(directory, device_lock_timeout);
+  const auto lock = shared_signin::acquire_device_lock(directory, shared_signin::device_lock_timeout);
   ASSERT_FALSE(lock);
-  EXPECT_EQ(lock.error().kind, DeviceLockError::Kind::FileError);
+  EXPECT_EQ(lock.error().kind, shared_signin::DeviceLockError::Kind::FileError);
   EXPECT_NE(lock.error().text.find("(os error "), std::string::npos) << lock.error().text;
 }
 
 TEST_F(DeviceLock, AWaitingThreadGetsTheLockOnceItsHolderLetsGo) {
-  auto held = acquire_device_lock(directory, device_lock_timeout);
+  auto held = shared_signin::acquire_device_lock(directory, shared_signin::device_lock_timeout);
   ASSERT_TRUE(held);
   const auto start = Clock::now();
   std::thread holder([&] {
     std::this_thread::sleep_for(300ms);
-    device_lock_release(*held);
+    shared_signin::device_lock_release(*held);
   });
-  const auto waiter = acquire_device_lock(directory, device_lock_timeout);
+  const auto waiter = shared_signin::acquire_device_lock(directory, shared_signin::device_lock_timeout);
   const auto waited = Clock::now() - start;
   holder.join();
   EXPECT_TRUE(waiter);
@@ -148,7 +148,7 @@ TEST_F(DeviceLock, KeepsThreadsApart) {
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&] {
       for (int round = 0; round < 15; ++round) {
-        auto lock = acquire_device_lock(directory, 10s);
+        auto lock = shared_signin::acquire_device_lock(directory, 10s);
         if (!lock) {
           ++failures;
           continue;
@@ -171,12 +171,12 @@ TEST_F(DeviceLock, AnotherProgramHoldingItMakesThisOneGiveUpAfterThreeSeconds) {
   ASSERT_EQ((*holder)->read_line(5s), "held");
 
   const auto start = Clock::now();
-  const auto lock = acquire_device_lock(directory, device_lock_timeout);
+  const auto lock = shared_signin::acquire_device_lock(directory, shared_signin::device_lock_timeout);
   const auto waited = Clock::now() - start;
   ASSERT_FALSE(lock);
-  EXPECT_EQ(lock.error().kind, DeviceLockError::Kind::TimedOut);
-  EXPECT_GE(waited, device_lock_timeout);
-  EXPECT_LT(waited, device_lock_timeout + 500ms);
+  EXPECT_EQ(lock.error().kind, shared_signin::DeviceLockError::Kind::TimedOut);
+  EXPECT_GE(waited, shared_signin::device_lock_timeout);
+  EXPECT_LT(waited, shared_signin::device_lock_timeout + 500ms);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "config/build_settings.h"
 #include "shared-signin/src/platform_origin.h"
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 namespace {
 
 struct Case {
@@ -58,4 +58,4 @@ TEST(SessionHandoffUrl, CarriesTheTicketAndTheNextPathEncoded) {
 }
 
 }  // namespace
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

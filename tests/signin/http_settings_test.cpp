@@ -2,7 +2,7 @@
 
 #include "shared-signin/src/net/http_client.h"
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 namespace {
 
 using namespace std::chrono_literals;
@@ -28,4 +28,4 @@ TEST(SigninHttpClient, PutsNoControlByteIntoAHeader) {
 }
 
 }  // namespace
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

@@ -10,7 +10,7 @@
 #include "shared-signin/src/device_lock.h"
 
 int main(int argc, char** argv) {
-  using namespace kovel::signin;
+  using namespace kovel::shared_signin;
   if (argc != 3) {
     std::fprintf(stderr, "usage: %s DIRECTORY MILLISECONDS\n", argv[0]);
     return 2;

@@ -47,13 +47,13 @@ TEST(SharedDirectorySafety, RefusesADirectorySomebodyElseCouldHavePrepared) {
     write_file(directory / "signed-out-at", "77\n");
     prepare(directory, temporary / "real");
 
-    EXPECT_EQ(read_signed_out_at(directory), 0);
-    const auto lock = acquire_device_lock(directory, std::chrono::milliseconds(0));
+    EXPECT_EQ(shared_signin::read_signed_out_at(directory), 0);
+    const auto lock = shared_signin::acquire_device_lock(directory, std::chrono::milliseconds(0));
     ASSERT_FALSE(lock);
-    EXPECT_EQ(lock.error().kind, DeviceLockError::Kind::FileError);
+    EXPECT_EQ(lock.error().kind, shared_signin::DeviceLockError::Kind::FileError);
     EXPECT_FALSE(lock.error().text.empty());
     EXPECT_FALSE(fs::exists(directory / "device.lock"));
-    advance_signed_out_at(directory);
+    shared_signin::advance_signed_out_at(directory);
     EXPECT_EQ(read_file(directory / "signed-out-at"), "77\n");
   }
 }
@@ -64,10 +64,10 @@ TEST(SharedDirectorySafety, TheTemporaryFolderFallbackIsMadePrivate) {
                                        {"XDG_RUNTIME_DIR", std::nullopt},
                                        {"HOME", "/home/user"},
                                        {"TMPDIR", temporary.path().string()}});
-  const fs::path directory = shared_signin_dir();
+  const fs::path directory = shared_signin::shared_signin_dir();
   ASSERT_EQ(directory, temporary / "kovel-signin-09ba673d");
   const mode_t old_mask = ::umask(0);  // even a permissive umask makes no shared folder
-  auto lock = acquire_device_lock(directory, device_lock_timeout);
+  auto lock = shared_signin::acquire_device_lock(directory, shared_signin::device_lock_timeout);
   ::umask(old_mask);
   ASSERT_TRUE(lock) << lock.error().text;
   struct stat made {};

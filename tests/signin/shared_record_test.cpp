@@ -4,7 +4,7 @@
 
 #include "shared-signin/src/clock.h"
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 namespace {
 
 const std::string good_token = "abcdefghijklmnop";  // 16 bytes
@@ -111,4 +111,4 @@ TEST(SharedRecordText, DecodesOnlyAWholeValidRecord) {
 }
 
 }  // namespace
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

@@ -23,8 +23,8 @@ const std::string valid_text = R"({"v":1,"user_id":"user-1","refresh_token":"abc
 
 class SigninCommands : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(delete_shared_record(entry)); }
-  void TearDown() override { ASSERT_TRUE(delete_shared_record(entry)); }
+  void SetUp() override { ASSERT_TRUE(shared_signin::delete_shared_record(entry)); }
+  void TearDown() override { ASSERT_TRUE(shared_signin::delete_shared_record(entry)); }
 
   std::optional<std::string> stored_text() const {
     const auto found =
@@ -41,7 +41,7 @@ class SigninCommands : public ::testing::Test {
     return std::move(*holder);
   }
 
-  const VaultEntry entry = vault_entry();
+  const shared_signin::VaultEntry entry = shared_signin::vault_entry();
   signin_test::SigninCommandCalls page;
 };
 
@@ -75,7 +75,7 @@ TEST_F(SigninCommands, OnlyTheMainWindowOnAnHttpsPageOfTheStartHostPassesTheChec
     ASSERT_TRUE(page.calls.backend().navigate(window, page.own_page));
   }
   EXPECT_EQ(stored_text(), valid_text);
-  EXPECT_EQ(read_signed_out_at(page.directory), 0);
+  EXPECT_EQ(shared_signin::read_signed_out_at(page.directory), 0);
 }
 
 TEST_F(SigninCommands, TheStateIsWhetherAValidRecordIsStored) {
@@ -88,7 +88,7 @@ TEST_F(SigninCommands, TheStateIsWhetherAValidRecordIsStored) {
     if (stored) {
       ASSERT_TRUE(store_shared_record(entry, *stored));
     } else {
-      ASSERT_TRUE(delete_shared_record(entry));
+      ASSERT_TRUE(shared_signin::delete_shared_record(entry));
     }
     EXPECT_EQ(page.call("kovel_signin_state"), json({{"signed_in", signed_in}})) << stored.value_or("none");
     EXPECT_EQ(page.logged, "");
@@ -148,7 +148,7 @@ TEST_F(SigninCommands, AnotherProgramHoldingTheLockMakesThemBusyAfterThreeSecond
   }
   EXPECT_EQ(page.logged, "[kovel-signin] forget: busy\n");
   EXPECT_EQ(stored_text(), valid_text);
-  EXPECT_EQ(read_signed_out_at(page.directory), 0);
+  EXPECT_EQ(shared_signin::read_signed_out_at(page.directory), 0);
 }
 
 TEST_F(SigninCommands, ForgetFromAnyAdmittedWindowRemovesWhatIsStoredAndAdvancesTheMarker) {
@@ -163,11 +163,11 @@ TEST_F(SigninCommands, ForgetFromAnyAdmittedWindowRemovesWhatIsStoredAndAdvances
     if (stored) {
       ASSERT_TRUE(store_shared_record(entry, *stored));
     }
-    const std::int64_t before = read_signed_out_at(page.directory);
+    const std::int64_t before = shared_signin::read_signed_out_at(page.directory);
     EXPECT_EQ(page.call("kovel_signin_forget", json::object(), window), json(false));
     EXPECT_EQ(page.logged, "[kovel-signin] forget: no record\n");
     EXPECT_EQ(stored_text(), std::nullopt);
-    EXPECT_GT(read_signed_out_at(page.directory), before);
+    EXPECT_GT(shared_signin::read_signed_out_at(page.directory), before);
     EXPECT_FALSE(std::filesystem::exists(page.directory / "device.lock"));
   }
   EXPECT_EQ(page.calls.backend().requests().size(), 2u) << "only the two navigations of the set-up";
@@ -179,7 +179,7 @@ TEST_F(SigninCommands, ForgetHereTakesItsOwnSignOutOverSoThatTheWatcherLeavesIt)
   EXPECT_EQ(page.logged,
             "[kovel-signin] forget: no record\n"
             "[kovel-signin] forget: this app clears its cookies now\n");
-  const std::int64_t marker = read_signed_out_at(page.directory);
+  const std::int64_t marker = shared_signin::read_signed_out_at(page.directory);
   EXPECT_GT(marker, 0);
   EXPECT_EQ(last_seen_signout.load(), marker);
   const Requests requests = page.calls.backend().requests();

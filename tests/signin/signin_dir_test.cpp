@@ -5,7 +5,7 @@
 #include "support/environment.h"
 #include "support/temporary_folder.h"
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 namespace {
 
 using testing::ScopedEnvironment;
@@ -48,4 +48,4 @@ TEST(SigninDir, FollowsTheEnvironmentInItsOrder) {
 }
 
 }  // namespace
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

@@ -22,8 +22,8 @@ const std::string valid_text = R"({"v":1,"user_id":"user-1","refresh_token":"abc
 
 class SigninModes : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(delete_shared_record(entry)); }
-  void TearDown() override { ASSERT_TRUE(delete_shared_record(entry)); }
+  void SetUp() override { ASSERT_TRUE(shared_signin::delete_shared_record(entry)); }
+  void TearDown() override { ASSERT_TRUE(shared_signin::delete_shared_record(entry)); }
 
   Finished run_shell(const std::vector<std::string>& arguments, EnvironmentChanges changes = {}) const {
     changes.merge(EnvironmentChanges{
@@ -41,7 +41,7 @@ class SigninModes : public ::testing::Test {
     return found && found->exit_code == 0 ? std::optional(found->out) : std::nullopt;
   }
 
-  const VaultEntry entry = vault_entry();
+  const shared_signin::VaultEntry entry = shared_signin::vault_entry();
   testing::TemporaryFolder temporary{"kovel-signin-test-"};
   const std::filesystem::path directory = temporary / "shared";
 };
@@ -66,7 +66,7 @@ TEST_F(SigninModes, StateReportsWhetherAValidRecordIsStored) {
     if (stored) {
       ASSERT_TRUE(store_shared_record(entry, *stored));
     } else {
-      ASSERT_TRUE(delete_shared_record(entry));
+      ASSERT_TRUE(shared_signin::delete_shared_record(entry));
     }
     const Finished finished = run_shell(arguments);
     EXPECT_EQ(finished.exit_code, 0);
@@ -82,13 +82,13 @@ TEST_F(SigninModes, SignOutWithoutAValidRecordRemovesWhatIsThereAndAdvancesTheMa
     if (stored) {
       ASSERT_TRUE(store_shared_record(entry, *stored));
     }
-    const std::int64_t before = read_signed_out_at(directory);
+    const std::int64_t before = shared_signin::read_signed_out_at(directory);
     const Finished finished = run_shell({"--kovel-signout"}, {{"KOVEL_SHARED_SIGNIN", "0"}});
     EXPECT_EQ(finished.exit_code, 0);
     EXPECT_EQ(finished.out, "shared sign-in: signed out (no record)\n");
     EXPECT_EQ(finished.err, "");
     EXPECT_EQ(stored_text(), std::nullopt);
-    EXPECT_GT(read_signed_out_at(directory), before);
+    EXPECT_GT(shared_signin::read_signed_out_at(directory), before);
     EXPECT_FALSE(std::filesystem::exists(directory / "device.lock"));
   }
 }
@@ -115,7 +115,7 @@ TEST_F(SigninModes, SignOutGivesUpBusyWhileAnotherProgramHoldsTheLock) {
   EXPECT_GE(waited, 3s);
   EXPECT_LT(waited, 5s);
   EXPECT_EQ(stored_text(), valid_text);
-  EXPECT_EQ(read_signed_out_at(directory), 0);
+  EXPECT_EQ(shared_signin::read_signed_out_at(directory), 0);
 }
 
 TEST_F(SigninModes, WithoutASecretServiceStateIsSignedOutAndSignOutFailsNoVault) {
@@ -129,7 +129,7 @@ TEST_F(SigninModes, WithoutASecretServiceStateIsSignedOutAndSignOutFailsNoVault)
   EXPECT_EQ(sign_out.exit_code, 2);
   EXPECT_EQ(sign_out.out, "");
   EXPECT_EQ(sign_out.err, "shared sign-in: sign-out failed (no-vault)\n");
-  EXPECT_EQ(read_signed_out_at(directory), 0);
+  EXPECT_EQ(shared_signin::read_signed_out_at(directory), 0);
   EXPECT_FALSE(std::filesystem::exists(directory / "device.lock"));
 }
 

@@ -16,6 +16,7 @@
 
 int main(int argc, char** argv) {
   using namespace kovel::signin;
+  namespace shared_signin = kovel::shared_signin;
   using kovel::Outcome;
   if (argc != 3) {
     std::fprintf(stderr, "usage: %s SECONDS FIRST\n", argv[0]);
@@ -26,21 +27,21 @@ int main(int argc, char** argv) {
   long operations = 0;
   long busy = 0;
   for (long next = std::atol(argv[2]); std::chrono::steady_clock::now() < end; ++next, ++operations) {
-    const auto counted = [&](const Outcome<bool, SigninError>& outcome) {
-      if (!outcome && outcome.error().kind == SigninError::Kind::Busy) ++busy;
+    const auto counted = [&](const Outcome<bool, shared_signin::SigninError>& outcome) {
+      if (!outcome && outcome.error().kind == shared_signin::SigninError::Kind::Busy) ++busy;
     };
     switch (next % 4) {
       case 0:
         startup_handoff("https://web.kovel.test/app/media-video");
         break;
       case 1:
-        counted(vault_mint_task(shared_signin_dir(), "access-token-page"));
+        counted(vault_mint_task(shared_signin::shared_signin_dir(), "access-token-page"));
         break;
       case 2:
-        counted(vault_adopt_task(shared_signin_dir(), "ticket-from-page-0001"));
+        counted(vault_adopt_task(shared_signin::shared_signin_dir(), "ticket-from-page-0001"));
         break;
       default:
-        counted(vault_forget_task(shared_signin_dir()));
+        counted(vault_forget_task(shared_signin::shared_signin_dir()));
         break;
     }
   }

@@ -47,7 +47,7 @@ TEST(SignoutMarker, ReadsTheTextAsOneSignedNumber) {
        "42",
        0},  // not UTF-8
   };
-  for (const auto& [text, value] : cases) EXPECT_EQ(parse_signed_out_at(text), value) << '"' << text << '"';
+  for (const auto& [text, value] : cases) EXPECT_EQ(shared_signin::parse_signed_out_at(text), value) << '"' << text << '"';
 }
 
 class SignoutMarkerFiles : public ::testing::Test {
@@ -58,21 +58,21 @@ class SignoutMarkerFiles : public ::testing::Test {
 };
 
 TEST_F(SignoutMarkerFiles, IsZeroWithoutDirectoryOrMarkerAndCreatesNothing) {
-  EXPECT_EQ(read_signed_out_at(directory), 0);
+  EXPECT_EQ(shared_signin::read_signed_out_at(directory), 0);
   EXPECT_FALSE(std::filesystem::exists(directory));
   std::filesystem::create_directory(directory);
-  EXPECT_EQ(read_signed_out_at(directory), 0);
+  EXPECT_EQ(shared_signin::read_signed_out_at(directory), 0);
   write_file(marker, "1234\n");
-  EXPECT_EQ(read_signed_out_at(directory), 1234);
+  EXPECT_EQ(shared_signin::read_signed_out_at(directory), 1234);
 }
 
 TEST_F(SignoutMarkerFiles, FirstAdvanceWritesTheTimeAsDigitsAndALineFeed) {
-  const std::int64_t before = now_unix_ms();
-  advance_signed_out_at(directory);
-  const std::int64_t after = now_unix_ms();
+  const std::int64_t before = shared_signin::now_unix_ms();
+  shared_signin::advance_signed_out_at(directory);
+  const std::int64_t after = shared_signin::now_unix_ms();
   const std::string text = read_file(marker);
   EXPECT_TRUE(std::regex_match(text, std::regex("[0-9]+\n"))) << text;
-  const std::int64_t value = read_signed_out_at(directory);
+  const std::int64_t value = shared_signin::read_signed_out_at(directory);
   EXPECT_GE(value, before);
   EXPECT_LE(value, after);
   EXPECT_EQ(std::filesystem::status(directory).permissions(), std::filesystem::perms::owner_all);
@@ -80,16 +80,16 @@ TEST_F(SignoutMarkerFiles, FirstAdvanceWritesTheTimeAsDigitsAndALineFeed) {
 
 TEST_F(SignoutMarkerFiles, AlwaysGrowsAndLeavesNothingElseBehind) {
   std::filesystem::create_directory(directory, temporary.path());
-  const std::int64_t future = now_unix_ms() + 3'600'000;
+  const std::int64_t future = shared_signin::now_unix_ms() + 3'600'000;
   write_file(marker, std::to_string(future) + "\n");
-  advance_signed_out_at(directory);
-  EXPECT_EQ(read_signed_out_at(directory), future + 1);
-  advance_signed_out_at(directory);
-  EXPECT_EQ(read_signed_out_at(directory), future + 2);
+  shared_signin::advance_signed_out_at(directory);
+  EXPECT_EQ(shared_signin::read_signed_out_at(directory), future + 1);
+  shared_signin::advance_signed_out_at(directory);
+  EXPECT_EQ(shared_signin::read_signed_out_at(directory), future + 2);
 
   write_file(marker, "-5\n");
-  advance_signed_out_at(directory);
-  EXPECT_GE(read_signed_out_at(directory), now_unix_ms() - 60'000);
+  shared_signin::advance_signed_out_at(directory);
+  EXPECT_GE(shared_signin::read_signed_out_at(directory), shared_signin::now_unix_ms() - 60'000);
 
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
@@ -98,10 +98,10 @@ TEST_F(SignoutMarkerFiles, AlwaysGrowsAndLeavesNothingElseBehind) {
 
 TEST_F(SignoutMarkerFiles, ReadsOnlyABoundedMarker) {
   std::filesystem::create_directory(directory, temporary.path());
-  write_file(marker, std::string(signout_marker_limit - 1, ' ') + "5");
-  EXPECT_EQ(read_signed_out_at(directory), 5);
-  write_file(marker, std::string(signout_marker_limit, ' ') + "5");
-  EXPECT_EQ(read_signed_out_at(directory), 0);
+  write_file(marker, std::string(shared_signin::signout_marker_limit - 1, ' ') + "5");
+  EXPECT_EQ(shared_signin::read_signed_out_at(directory), 5);
+  write_file(marker, std::string(shared_signin::signout_marker_limit, ' ') + "5");
+  EXPECT_EQ(shared_signin::read_signed_out_at(directory), 0);
 }
 
 TEST_F(SignoutMarkerFiles, NeverFollowsALinkOrReadsAnythingButAFile) {
@@ -109,17 +109,17 @@ TEST_F(SignoutMarkerFiles, NeverFollowsALinkOrReadsAnythingButAFile) {
   const auto elsewhere = temporary / "elsewhere";
   write_file(elsewhere, "99\n");
   std::filesystem::create_symlink(elsewhere, marker);
-  EXPECT_EQ(read_signed_out_at(directory), 0);
+  EXPECT_EQ(shared_signin::read_signed_out_at(directory), 0);
 
   // The new marker replaces the link; the file it pointed at stays as it was.
-  advance_signed_out_at(directory);
+  shared_signin::advance_signed_out_at(directory);
   EXPECT_FALSE(std::filesystem::is_symlink(marker));
-  EXPECT_GT(read_signed_out_at(directory), 99);
+  EXPECT_GT(shared_signin::read_signed_out_at(directory), 99);
   EXPECT_EQ(read_file(elsewhere), "99\n");
 
   std::filesystem::remove(marker);
   ASSERT_EQ(::mkfifo(marker.c_str(), 0600), 0);
-  EXPECT_EQ(read_signed_out_at(directory), 0);  // and does not block
+  EXPECT_EQ(shared_signin::read_signed_out_at(directory), 0);  // and does not block
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -179,4 +179,4 @@ std::optional<HttpReply> SigninHttpClient::post_json(const std::string& url, con
 
 SigninHttpClient signin_http_client() { return SigninHttpClient(HttpTimeouts{}); }
 
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

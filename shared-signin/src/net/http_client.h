@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 
 // A literal, so its data() ends in a NUL.
 inline constexpr std::string_view signin_user_agent = "KovelDesktop-Signin/0.1.0";
@@ -63,4 +63,4 @@ class SigninHttpClient {
 // head, 8 s for the body.
 SigninHttpClient signin_http_client();
 
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

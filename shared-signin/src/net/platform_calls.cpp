@@ -4,7 +4,7 @@
 
 #include "shared-signin/src/platform_origin.h"
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 namespace {
 
 using nlohmann::json;
@@ -69,4 +69,4 @@ void send_logout(const SigninHttpClient& client, std::string_view refresh_token)
       platform_origin() + "/api/auth/logout", {{"everywhere", true}, {"refreshToken", std::string(refresh_token)}});
 }
 
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

@@ -11,7 +11,7 @@
 #include "shared-signin/src/net/http_client.h"
 #include "util/outcome.h"
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 
 enum class NetErrorKind {
   Rejected,     // HTTP 401 or 403
@@ -44,4 +44,4 @@ NetOutcome<ClientSession> open_client_session(const SigninHttpClient& client, st
 // Ends every session of the refresh token; its answer and failure are ignored.
 void send_logout(const SigninHttpClient& client, std::string_view refresh_token);
 
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

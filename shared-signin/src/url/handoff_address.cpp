@@ -3,7 +3,7 @@
 #include "shared-signin/src/platform_origin.h"
 #include "util/unicode_text.h"
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 
 std::string percent_encode(std::string_view text) {
   static constexpr char hex_digits[] = "0123456789ABCDEF";
@@ -42,4 +42,4 @@ std::string session_handoff_url(std::string_view ticket, std::string_view next_p
   return platform_origin() + "/api/sso/session?ticket=" + percent_encode(ticket) + "&next=" + percent_encode(next_path);
 }
 
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin

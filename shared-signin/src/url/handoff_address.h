@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace kovel::signin {
+namespace kovel::shared_signin {
 
 // Every UTF-8 byte but ASCII letters, digits and "-._~" as "%" and two
 // upper-case hexadecimal digits.
@@ -21,4 +21,4 @@ std::string normalize_next_path(std::string_view address);
 // path, both percent-encoded.
 std::string session_handoff_url(std::string_view ticket, std::string_view next_path);
 
-}  // namespace kovel::signin
+}  // namespace kovel::shared_signin
