@@ -93,8 +93,9 @@ std::optional<SharedRecord> decode_shared_record(std::string_view text) {
     }
     return true;
   };
-  // The parser would skip a byte-order mark, which is no JSON white space.
-  if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  // The parser would skip a byte-order mark, which is no JSON white space,
+  // and take a NUL for the end of the text.
+  if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos) return std::nullopt;
   const json value = json::parse(text, count_fields, false);
   if (value.is_discarded() || (value.is_object() && repeated)) return std::nullopt;
 

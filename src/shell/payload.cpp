@@ -16,6 +16,9 @@ Result<json> read_carefully(std::string_view text) {
     if (static_cast<std::size_t>(depth) > max_payload_depth) throw TooDeep{};
     return true;
   };
+  // The library takes a NUL for the end of the text; no JSON text holds one.
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+    return error(fmt::format("the call's arguments are not JSON: a NUL byte at offset {}", nul));
   try {
     return json::parse(text, limit_depth);
   } catch (const TooDeep&) {

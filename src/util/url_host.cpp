@@ -102,6 +102,9 @@ class LabelCache {
 // STD3 rules. libidn2 is stricter in places (hyphens at the ends of a
 // non-ASCII label, symbols IDNA2008 leaves out); those fail here.
 std::optional<std::string> label_to_ascii(std::string_view label) {
+  // libidn2 reads a C string, which would end at a NUL; a NUL is a forbidden
+  // domain code point anyway.
+  if (label.find('\0') != std::string_view::npos) return std::nullopt;
   const std::string text(label);
   char* converted = nullptr;
   std::optional<std::string> ascii;

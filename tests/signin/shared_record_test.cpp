@@ -94,6 +94,8 @@ TEST(SharedRecordText, DecodesOnlyAWholeValidRecord) {
       {object("1", "5") + "x", false},
       {"\xEF\xBB\xBF" + object("1", "5"), false},  // a byte-order mark is no JSON white space
       {object("1", "5") + "{}", false},
+      {object("1", "5") + std::string("\0x", 2), false},  // the JSON library would end the text at the NUL
+      {object("1", "5") + std::string(1, '\0'), false},
       {object("1", "5", R"(,"v":1)"), false},
       {object("1", "5", "," + user), false},
       {R"({"v":1,"user_id":"user-1","updated_at":5})", false},

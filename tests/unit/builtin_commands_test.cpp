@@ -3,6 +3,8 @@
 // bad input is refused.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "config/build_settings.h"
 #include "shell/builtin/application_commands.h"
 #include "shell/builtin/event_commands.h"
@@ -10,6 +12,7 @@
 #include "shell/builtin/path_commands.h"
 #include "shell/builtin/resource_commands.h"
 #include "support/shell_calls.h"
+#include "support/temporary_folder.h"
 
 namespace kovel::shell::builtin {
 namespace {
@@ -159,6 +162,22 @@ TEST_F(BuiltinCommandsTest, PathsMustBeUtf8WithoutNul) {
       {"path:base_directory", {{"directory", "nowhere"}}, "path:base_directory: nowhere is not known here"},
   };
   for (const Case& c : cases) EXPECT_EQ(call(c.command, c.args), json({{"error", c.error}})) << c.command;
+}
+
+// A working folder whose name is not UTF-8 could only reach the page with
+// its bytes replaced, naming another folder.
+TEST_F(BuiltinCommandsTest, ResolveRefusesAWorkingFolderThatIsNotUtf8) {
+  const testing::TemporaryFolder temporary("kovel-resolve-");
+  const std::filesystem::path folder = temporary / "cwd-\xff\xfe-A";
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  const json relative = call("path:resolve", {{"paths", {"x"}}});
+  const json absolute = call("path:resolve", {{"paths", {"/srv", "x"}}});
+  std::filesystem::current_path(before);
+
+  EXPECT_EQ(relative, json({{"error", "path:resolve: the current directory's name is not UTF-8"}}));
+  EXPECT_EQ(absolute, "/srv/x") << "an absolute path does not read the working folder";
 }
 
 }  // namespace

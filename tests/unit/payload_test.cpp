@@ -18,7 +18,10 @@ TEST(Payload, ReadsJsonWithinItsDepthAndSizeLimits) {
   ASSERT_FALSE(too_big);
   EXPECT_NE(too_big.error().find("exceed"), std::string::npos);
 
-  for (std::string_view bad : {"", "{", "{\"a\":}", "nul", "\"\xff\"", "[1,]", "{} {}"}) {
+  // The JSON library would end the text at a NUL.
+  using namespace std::string_view_literals;
+  for (std::string_view bad : {""sv, "{"sv, "{\"a\":}"sv, "nul"sv, "\"\xff\""sv, "[1,]"sv, "{} {}"sv, "[1]\0x"sv, "{}\0"sv,
+                               "\0"sv}) {
     const auto result = parse_payload(bad);
     ASSERT_FALSE(result) << bad;
     EXPECT_TRUE(result.error().starts_with("the call's arguments are not JSON")) << result.error();

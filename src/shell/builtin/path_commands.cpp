@@ -37,7 +37,11 @@ Result<json> resolve(CommandContext& context) {
   const auto paths = path_list_argument(context, "paths");
   const auto here = current_directory();
   if (!here) return command_error(context, fmt::format("the current directory is unknown: {}", here.error()));
-  return json(posix_path::resolve(paths, *here));
+  std::string resolved = posix_path::resolve(paths, *here);
+  // The paths are UTF-8, so only the working folder's name can make the
+  // answer otherwise, and such an answer could not reach the page intact.
+  if (!utf8::is_valid(resolved)) return command_error(context, "the current directory's name is not UTF-8");
+  return json(std::move(resolved));
 }
 
 Result<json> normalize(CommandContext& context) {
