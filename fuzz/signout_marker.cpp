@@ -67,7 +67,7 @@ std::int64_t plain_signed_out_at(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = kovel::fuzz::as_text(data, size);
-  kovel::fuzz::require(kovel::signin::parse_signed_out_at(text) == plain_signed_out_at(text),
+  kovel::fuzz::require(kovel::shared_signin::parse_signed_out_at(text) == plain_signed_out_at(text),
                        "the marker reads otherwise than the plain reader");
   return 0;
 }
