@@ -225,9 +225,12 @@ std::optional<std::string> find_program(std::string_view name) {
   for (;;) {
     const std::size_t colon = directories.find(':');
     const std::string_view directory = directories.substr(0, colon);
-    std::string candidate(directory.empty() ? "." : directory);
-    candidate.append("/").append(name);
-    if (is_executable_file(candidate)) return candidate;
+    // An empty or relative entry would search the current folder.
+    if (directory.starts_with('/')) {
+      std::string candidate(directory);
+      candidate.append("/").append(name);
+      if (is_executable_file(candidate)) return candidate;
+    }
     if (colon == std::string_view::npos) return std::nullopt;
     directories.remove_prefix(colon + 1);
   }

@@ -24,7 +24,7 @@ enum class Output {
 };
 
 // A name with a "/" as it is, else the first executable regular file of
-// that name on PATH; nothing when there is none.
+// that name in an absolute folder of PATH; nothing when there is none.
 std::optional<std::string> find_program(std::string_view name);
 
 struct Finished {

@@ -1,6 +1,7 @@
 // Outside programs: argv reaches the child exactly, standard input is empty,
-// output is captured without deadlock, start failures give their texts, and
-// detached children are reaped.
+// output is captured without deadlock, start failures give their texts,
+// programs are found in absolute folders only, and detached children are
+// reaped.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "platform/process.h"
+#include "support/environment.h"
 #include "support/stand_ins.h"
 #include "util/os_error.h"
 
@@ -203,6 +205,51 @@ TEST(Process, FindsTheFirstExecutableOnThePath) {
   EXPECT_NE(find_program("ls"), (programs.path() / "ls").string());
   EXPECT_EQ(find_program("kovel-no-such-program"), std::nullopt);
   EXPECT_EQ(find_program("./relative/any"), "./relative/any") << "a name with a slash is taken as it is";
+}
+
+// Works in another folder while it lives.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& folder) : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(saved_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path saved_;
+};
+
+TEST(Process, SearchesOnlyTheAbsoluteFoldersOfThePath) {
+  ProgramDirectory programs;
+  programs.write("kovel-here", "#!/bin/sh\n");
+  std::filesystem::create_directory(programs.path() / "bin");
+  programs.write("bin/kovel-below", "#!/bin/sh\n");
+  const InFolder here(programs.path());
+  const std::string absolute = programs.path().string();
+  struct Case {
+    std::string path;
+    std::string_view program;
+    std::optional<std::string> found;
+  };
+  const Case cases[] = {
+      {"", "kovel-here", std::nullopt},
+      {":", "kovel-here", std::nullopt},
+      {"/nonexistent:", "kovel-here", std::nullopt},
+      {"::/nonexistent", "kovel-here", std::nullopt},
+      {".", "kovel-here", std::nullopt},
+      {"bin", "kovel-below", std::nullopt},
+      {"./bin:/nonexistent", "kovel-below", std::nullopt},
+      {"/nonexistent::" + absolute + "/bin", "kovel-below", absolute + "/bin/kovel-below"},
+      {".:" + absolute, "kovel-here", absolute + "/kovel-here"},
+  };
+  for (const Case& test : cases) {
+    const testing::ScopedEnvironment path({{"PATH", test.path}});
+    EXPECT_EQ(find_program(test.program), test.found) << "PATH=" << test.path;
+    const auto ran = run_and_wait({std::string(test.program)}, Output::discard);
+    EXPECT_EQ(ran ? "started" : ran.error(), test.found ? "started" : program_not_found) << "PATH=" << test.path;
+  }
 }
 
 TEST(Process, HandsTheChildNoDescriptorBeyondTheStandardThree) {
