@@ -15,12 +15,11 @@
 
 #include <fmt/format.h>
 
+#include "platform/child_environment.h"
 #include "platform/pidfd.h"
 #include "platform/unique_fd.h"
 #include "util/os_error.h"
 #include "util/utf8.h"
-
-extern char** environ;
 
 namespace kovel::platform {
 namespace {
@@ -113,9 +112,10 @@ Result<pid_t> spawn(const std::vector<std::string>& argv, Output output, const C
   for (const std::string& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
   arguments.push_back(nullptr);
 
+  const std::vector<std::string> environment = child_environment();
   pid_t pid = 0;
-  const int failure =
-      posix_spawn(&pid, path->c_str(), settings.actions(), settings.attributes(), arguments.data(), environ);
+  const int failure = posix_spawn(&pid, path->c_str(), settings.actions(), settings.attributes(), arguments.data(),
+                                  environment_block(environment).data());
   if (failure != 0) return os_failure(failure);
   return pid;
 }

@@ -1,6 +1,7 @@
 // Running outside programs: an argument vector passed one by one, never a
 // shell command line. Builds on posix_spawn; the child's standard input is
-// /dev/null and every descriptor of ours beyond 0-2 stays closed in it.
+// /dev/null, every descriptor of ours beyond 0-2 stays closed in it, and its
+// environment is child_environment().
 #pragma once
 
 #include <chrono>

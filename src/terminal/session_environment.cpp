@@ -66,13 +66,12 @@ std::string working_directory(const std::optional<std::string>& wanted) {
   return own_folder();
 }
 
-std::vector<std::string> session_environment(char* const* ours, const std::string& directory) {
+std::vector<std::string> session_environment(const std::vector<std::string>& base, const std::string& directory) {
   std::vector<std::string> environment;
-  for (char* const* entry = ours; entry && *entry; ++entry) {
-    const std::string_view text(*entry);
-    const std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos || is_replaced(text.substr(0, equals))) continue;
-    environment.emplace_back(text);
+  for (const std::string& entry : base) {
+    const std::size_t equals = entry.find('=');
+    if (equals == std::string::npos || is_replaced(std::string_view(entry).substr(0, equals))) continue;
+    environment.push_back(entry);
   }
   environment.push_back("PWD=" + directory);
   for (const auto& [name, value] : terminal_variables) environment.push_back(std::string(name) + "=" + std::string(value));

@@ -13,9 +13,10 @@ namespace kovel::terminal {
 // existing folder, else our own folder; always absolute.
 std::string working_directory(const std::optional<std::string>& wanted);
 
-// Our own environment ("NAME=value" entries, names matched exactly) without
-// LINES and COLUMNS, which would pin the shell to a size the terminal no
-// longer has; then PWD as the folder and the terminal's own variables.
-std::vector<std::string> session_environment(char* const* ours, const std::string& directory);
+// The environment a program starts with ("NAME=value" entries, names
+// matched exactly) without LINES and COLUMNS, which would pin the shell to a
+// size the terminal no longer has; then PWD as the folder and the terminal's
+// own variables.
+std::vector<std::string> session_environment(const std::vector<std::string>& base, const std::string& directory);
 
 }  // namespace kovel::terminal

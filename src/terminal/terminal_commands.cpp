@@ -4,14 +4,13 @@
 #include <limits>
 
 #include "config/start_address.h"
+#include "platform/child_environment.h"
 #include "platform/process.h"
 #include "shell/own_page.h"
 #include "terminal/pty_table.h"
 #include "terminal/session_environment.h"
 #include "terminal/shells.h"
 #include "util/os_error.h"
-
-extern char** environ;
 
 namespace kovel::terminal {
 namespace {
@@ -35,7 +34,7 @@ Result<platform::TerminalCommand> shell_command(const std::string& program, cons
   if (!found) return error(std::string(program_not_found));
   platform::TerminalCommand command{*found, {program}, {}, working_directory(cwd)};
   if (auto argument = shell_argument(program)) command.arguments.push_back(std::move(*argument));
-  command.environment = session_environment(environ, command.directory);
+  command.environment = session_environment(platform::child_environment(), command.directory);
   return command;
 }
 

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "config/start_address.h"
+#include "platform/child_environment.h"
 #include "support/environment.h"
 #include "support/temporary_folder.h"
 #include "terminal/terminal_calls.h"
@@ -187,11 +188,19 @@ TEST_F(TerminalEditionTest, TheShellHasOurEnvironmentWithTheTerminalsOwnVariable
   const kovel::testing::ScopedEnvironment ours({{"TERM", std::string("dumb")},
                                                  {"LINES", std::string("5")},
                                                  {"COLUMNS", std::string("7")},
-                                                 {"term", std::string("lower case is another name")}});
+                                                 {"term", std::string("lower case is another name")},
+                                                 {"WEBKIT_DISABLE_COMPOSITING_MODE", std::nullopt},
+                                                 {"WEBKIT_DISABLE_DMABUF_RENDERER", std::string("0")}});
+  // As start-up sets them for the engine.
+  ASSERT_TRUE(platform::set_own_variable("WEBKIT_DISABLE_COMPOSITING_MODE", "1"));
+  ASSERT_TRUE(platform::set_own_variable("WEBKIT_DISABLE_DMABUF_RENDERER", "1"));
   const std::uint32_t id = terminal_.spawn();
   EXPECT_EQ(terminal_.run(id, "echo $TERM $COLORTERM $TERM_PROGRAM"), "xterm-256color truecolor KovelTerminal");
   EXPECT_EQ(terminal_.run(id, "echo ${LINES-none} ${COLUMNS-none}"), "none none");
   EXPECT_EQ(terminal_.run(id, "echo $term"), "lower case is another name");
+  EXPECT_EQ(terminal_.run(id, "echo ${WEBKIT_DISABLE_COMPOSITING_MODE-unset} ${WEBKIT_DISABLE_DMABUF_RENDERER-unset}"),
+            "unset 0")
+      << "the engine's switches are ours alone";
 }
 
 TEST_F(TerminalEditionTest, TheShellStartsInTheFolderAskedForElseAtHome) {

@@ -1,7 +1,7 @@
 // Outside programs: argv reaches the child exactly, standard input is empty,
 // output is captured without deadlock, start failures give their texts,
-// programs are found in absolute folders only, and detached children are
-// reaped.
+// programs are found in absolute folders only, children get the user's
+// environment, and detached children are reaped.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/child_environment.h"
 #include "platform/process.h"
 #include "support/environment.h"
 #include "support/stand_ins.h"
@@ -250,6 +251,35 @@ TEST(Process, SearchesOnlyTheAbsoluteFoldersOfThePath) {
     const auto ran = run_and_wait({std::string(test.program)}, Output::discard);
     EXPECT_EQ(ran ? "started" : ran.error(), test.found ? "started" : program_not_found) << "PATH=" << test.path;
   }
+}
+
+TEST(Process, ChildrenGetTheEnvironmentTheUserStartedUsWith) {
+  ProgramDirectory programs;
+  const auto report = programs.path() / "report";
+  programs.write("show-switches", fmt::format("#!/bin/sh\n"
+                                              "r=\"${{KOVEL_UNSET_SWITCH-unset}} ${{KOVEL_USER_SWITCH-unset}} "
+                                              "${{KOVEL_CHANGED_SWITCH-unset}}\"\n"
+                                              "echo \"$r\"\necho \"$r\" > '{}'\n",
+                                              report.string()));
+  const testing::ScopedEnvironment users({{"KOVEL_UNSET_SWITCH", std::nullopt},
+                                          {"KOVEL_USER_SWITCH", std::string("user's")},
+                                          {"KOVEL_CHANGED_SWITCH", std::nullopt}});
+  for (const char* name : {"KOVEL_UNSET_SWITCH", "KOVEL_USER_SWITCH", "KOVEL_CHANGED_SWITCH"})
+    ASSERT_TRUE(set_own_variable(name, "ours"));
+  EXPECT_STREQ(std::getenv("KOVEL_USER_SWITCH"), "ours");
+  // What something else sets afterwards is no longer ours to take back.
+  setenv("KOVEL_CHANGED_SWITCH", "later", 1);
+  const std::string expected = "unset user's later";
+
+  const auto waited = run_and_wait({"show-switches"}, Output::capture);
+  ASSERT_TRUE(waited) << waited.error();
+  EXPECT_EQ(waited->output, expected + "\n");
+  const auto hidden = run_hidden_capture({"show-switches"});
+  ASSERT_TRUE(hidden) << hidden.error();
+  EXPECT_EQ(*hidden, expected + "\n");
+  std::filesystem::remove(report);
+  ASSERT_TRUE(start_detached({"show-switches"}, Output::discard));
+  EXPECT_EQ(wait_for_line(report), expected);
 }
 
 TEST(Process, HandsTheChildNoDescriptorBeyondTheStandardThree) {
