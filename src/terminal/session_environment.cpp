@@ -26,7 +26,7 @@ std::optional<std::string> existing_folder(const std::optional<std::string>& pat
   if (!fs::is_directory(*path, failure)) return std::nullopt;
   const fs::path absolute = fs::absolute(*path, failure);
   if (failure) return std::nullopt;
-  return absolute.lexically_normal().string();
+  return absolute.string();
 }
 
 std::optional<std::string> variable(const char* name) {
@@ -57,6 +57,16 @@ bool is_replaced(std::string_view name) {
   return false;
 }
 
+// A shell takes PWD for its folder's name when it leads to the same folder;
+// some tidy it as text, which must not lead elsewhere.
+std::string shown_folder(const std::string& directory) {
+  const fs::path tidy = fs::path(directory).lexically_normal();
+  std::error_code failure;
+  if (fs::equivalent(tidy, directory, failure)) return tidy.string();
+  const fs::path resolved = fs::canonical(directory, failure);
+  return failure ? directory : resolved.string();
+}
+
 }  // namespace
 
 std::string working_directory(const std::optional<std::string>& wanted) {
@@ -73,7 +83,7 @@ std::vector<std::string> session_environment(const std::vector<std::string>& bas
     if (equals == std::string::npos || is_replaced(std::string_view(entry).substr(0, equals))) continue;
     environment.push_back(entry);
   }
-  environment.push_back("PWD=" + directory);
+  environment.push_back("PWD=" + shown_folder(directory));
   for (const auto& [name, value] : terminal_variables) environment.push_back(std::string(name) + "=" + std::string(value));
   return environment;
 }

@@ -207,22 +207,30 @@ TEST_F(TerminalEditionTest, TheShellStartsInTheFolderAskedForElseAtHome) {
   const kovel::testing::TemporaryFolder home("kovel-home-");
   const kovel::testing::TemporaryFolder work("kovel-work-");
   std::ofstream(work.path() / "a-file") << "x";
+  // "lnk/.." is where the kernel goes from lnk's target: inner, not work.
+  fs::create_directories(work.path() / "inner" / "deep");
+  fs::create_directory_symlink(work.path() / "inner" / "deep", work.path() / "lnk");
   const kovel::testing::ScopedEnvironment at_home({{"HOME", home.path().string()}});
-  const std::string relative = fs::relative(work.path(), fs::current_path()).string();
+  const fs::path relative = fs::relative(work.path(), fs::current_path());
   struct Case {
     json cwd;
     std::string folder;
   };
   const Case cases[] = {
       {work.path().string(), work.path().string()},
-      {relative, work.path().string()},
+      {relative.string(), work.path().string()},
+      {(work.path() / "lnk" / "..").string(), (work.path() / "inner").string()},
+      {(relative / "lnk" / "..").string(), (work.path() / "inner").string()},
+      {(work.path() / "lnk").string(), (work.path() / "lnk").string()},
       {(work.path() / "a-file").string(), home.path().string()},
       {(work.path() / "missing").string(), home.path().string()},
+      {(work.path() / "a-file" / "..").string(), home.path().string()},
       {nullptr, home.path().string()},
   };
   for (const Case& test : cases) {
     const std::uint32_t id = terminal_.spawn({{"cwd", test.cwd}});
     EXPECT_EQ(terminal_.run(id, "pwd"), test.folder) << test.cwd;
+    EXPECT_EQ(terminal_.run(id, "pwd -P"), fs::canonical(test.folder).string()) << test.cwd;
   }
   const kovel::testing::ScopedEnvironment homeless({{"HOME", std::nullopt}});
   const fs::path passwd_home = getpwuid(getuid())->pw_dir;
