@@ -324,14 +324,22 @@ TEST_F(TerminalEditionTest, OutputReachesOnlyThePagesThatMayCallTheTerminal) {
   EXPECT_EQ(terminal_.output(id, "private-b").find("two"), std::string::npos);
 }
 
-TEST_F(TerminalEditionTest, OnlyTheOwnPageStartsShellsAndTypesIntoThem) {
+TEST_F(TerminalEditionTest, OnlyTheOwnPageStartsTypesIntoResizesAndEndsShells) {
   ASSERT_TRUE(terminal_.backend().navigate("private-b", std::string(config::start_url)));
-  const json refused = refusal("terminal: not the application's own page");
-  EXPECT_EQ(terminal_.call("pty_spawn", {{"shell", "/bin/sh"}}, "private-b"), refused);
-  const std::uint32_t id = terminal_.spawn();
-  EXPECT_EQ(terminal_.call("pty_write", {{"id", id}, {"data", "echo\n"}}, "private-b"), refused);
-  EXPECT_EQ(terminal_.call("pty_resize", {{"id", id}, {"cols", 80}, {"rows", 24}}, "private-b"), nullptr);
-  EXPECT_EQ(terminal_.call("pty_kill", {{"id", 99}}, "private-b"), nullptr);
+  const std::uint32_t id = terminal_.spawn({{"cols", 100}, {"rows", 30}});
+  ASSERT_EQ(terminal_.run(id, "stty size"), "30 100");
+  const std::pair<std::string, json> calls[] = {
+      {"pty_spawn", {{"shell", "/bin/sh"}}},
+      {"pty_write", {{"id", id}, {"data", "exit\n"}}},
+      {"pty_resize", {{"id", id}, {"cols", 10}, {"rows", 2}}},
+      {"pty_kill", {{"id", id}}},
+      {"pty_kill", {{"id", 99}}},
+  };
+  for (const auto& [command, args] : calls)
+    EXPECT_EQ(terminal_.call(command, args, "private-b"), refusal("terminal: not the application's own page"))
+        << command << " " << args;
+  EXPECT_EQ(terminal_.run(id, "stty size"), "30 100") << "the shell lives on at its size";
+  EXPECT_EQ(terminal_.spawn(), id + 1) << "no refused call took an id";
 }
 
 TEST_F(TerminalEditionTest, MistypedArgumentsAreRefusedBeforeAnythingStarts) {
