@@ -18,9 +18,10 @@ else()
     LIBS kovel_test_support kovel_terminal)
 endif()
 # A test build of the terminal edition: the shell binary on the private
-# desktop, a real page typing into a real shell.
+# desktop, a real page typing into a real shell, and a second panel window
+# reaching for it.
 if(terminal_edition AND KOVEL_TEST_BUILD)
   kovel_add_edition_e2e_test(terminal_e2e_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/e2e/session_main.cpp ${CMAKE_CURRENT_LIST_DIR}/terminal/terminal_e2e_test.cpp
-    LIBS kovel_e2e_support)
+    LIBS kovel_e2e_support PkgConfig::HTTPLIB OpenSSL::SSL)
 endif()

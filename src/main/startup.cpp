@@ -2,12 +2,12 @@
 
 #include <pthread.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <optional>
 
 #include <fmt/format.h>
 
+#include "platform/child_environment.h"
 #include "util/fatal.h"
 #include "util/os_error.h"
 
@@ -49,8 +49,9 @@ Result<config::ApplicationContext> build_context_on_startup_thread() {
 
 Result<void> prepare_webkit_environment() {
   for (const char* name : {"WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_DISABLE_COMPOSITING_MODE"}) {
-    if (setenv(name, "1", /*overwrite=*/0) != 0)
-      return error(fmt::format("cannot set {}: {}", name, os_error_text(errno)));
+    if (std::getenv(name)) continue;
+    if (auto set = platform::set_own_variable(name, "1"); !set)
+      return error(fmt::format("cannot set {}: {}", name, set.error()));
   }
   return {};
 }

@@ -11,7 +11,8 @@ namespace kovel::app {
 Result<config::ApplicationContext> build_context_on_startup_thread();
 
 // WEBKIT_DISABLE_DMABUF_RENDERER and WEBKIT_DISABLE_COMPOSITING_MODE become
-// "1" when unset; a set value, an empty one included, is kept.
+// "1" when unset; a set value, an empty one included, is kept. They are the
+// engine's alone: the programs we start get them as the user had them.
 Result<void> prepare_webkit_environment();
 
 }  // namespace kovel::app

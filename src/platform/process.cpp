@@ -14,13 +14,12 @@
 
 #include <fmt/format.h>
 
+#include "platform/child_environment.h"
 #include "platform/child_reaper.h"
 #include "platform/pidfd.h"
 #include "platform/unique_fd.h"
 #include "util/os_error.h"
 #include "util/utf8.h"
-
-extern char** environ;
 
 namespace kovel::platform {
 namespace {
@@ -113,9 +112,10 @@ Result<pid_t> spawn(const std::vector<std::string>& argv, Output output, const C
   for (const std::string& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
   arguments.push_back(nullptr);
 
+  const std::vector<std::string> environment = child_environment();
   pid_t pid = 0;
-  const int failure =
-      posix_spawn(&pid, path->c_str(), settings.actions(), settings.attributes(), arguments.data(), environ);
+  const int failure = posix_spawn(&pid, path->c_str(), settings.actions(), settings.attributes(), arguments.data(),
+                                  environment_block(environment).data());
   if (failure != 0) return os_failure(failure);
   return pid;
 }
@@ -225,9 +225,12 @@ std::optional<std::string> find_program(std::string_view name) {
   for (;;) {
     const std::size_t colon = directories.find(':');
     const std::string_view directory = directories.substr(0, colon);
-    std::string candidate(directory.empty() ? "." : directory);
-    candidate.append("/").append(name);
-    if (is_executable_file(candidate)) return candidate;
+    // An empty or relative entry would search the current folder.
+    if (directory.starts_with('/')) {
+      std::string candidate(directory);
+      candidate.append("/").append(name);
+      if (is_executable_file(candidate)) return candidate;
+    }
     if (colon == std::string_view::npos) return std::nullopt;
     directories.remove_prefix(colon + 1);
   }

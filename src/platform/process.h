@@ -1,6 +1,7 @@
 // Running outside programs: an argument vector passed one by one, never a
 // shell command line. Builds on posix_spawn; the child's standard input is
-// /dev/null and every descriptor of ours beyond 0-2 stays closed in it.
+// /dev/null, every descriptor of ours beyond 0-2 stays closed in it, and its
+// environment is child_environment().
 #pragma once
 
 #include <chrono>
@@ -24,7 +25,7 @@ enum class Output {
 };
 
 // A name with a "/" as it is, else the first executable regular file of
-// that name on PATH; nothing when there is none.
+// that name in an absolute folder of PATH; nothing when there is none.
 std::optional<std::string> find_program(std::string_view name);
 
 struct Finished {

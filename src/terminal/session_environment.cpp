@@ -26,7 +26,7 @@ std::optional<std::string> existing_folder(const std::optional<std::string>& pat
   if (!fs::is_directory(*path, failure)) return std::nullopt;
   const fs::path absolute = fs::absolute(*path, failure);
   if (failure) return std::nullopt;
-  return absolute.lexically_normal().string();
+  return absolute.string();
 }
 
 std::optional<std::string> variable(const char* name) {
@@ -57,6 +57,16 @@ bool is_replaced(std::string_view name) {
   return false;
 }
 
+// A shell takes PWD for its folder's name when it leads to the same folder;
+// some tidy it as text, which must not lead elsewhere.
+std::string shown_folder(const std::string& directory) {
+  const fs::path tidy = fs::path(directory).lexically_normal();
+  std::error_code failure;
+  if (fs::equivalent(tidy, directory, failure)) return tidy.string();
+  const fs::path resolved = fs::canonical(directory, failure);
+  return failure ? directory : resolved.string();
+}
+
 }  // namespace
 
 std::string working_directory(const std::optional<std::string>& wanted) {
@@ -66,15 +76,14 @@ std::string working_directory(const std::optional<std::string>& wanted) {
   return own_folder();
 }
 
-std::vector<std::string> session_environment(char* const* ours, const std::string& directory) {
+std::vector<std::string> session_environment(const std::vector<std::string>& base, const std::string& directory) {
   std::vector<std::string> environment;
-  for (char* const* entry = ours; entry && *entry; ++entry) {
-    const std::string_view text(*entry);
-    const std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos || is_replaced(text.substr(0, equals))) continue;
-    environment.emplace_back(text);
+  for (const std::string& entry : base) {
+    const std::size_t equals = entry.find('=');
+    if (equals == std::string::npos || is_replaced(std::string_view(entry).substr(0, equals))) continue;
+    environment.push_back(entry);
   }
-  environment.push_back("PWD=" + directory);
+  environment.push_back("PWD=" + shown_folder(directory));
   for (const auto& [name, value] : terminal_variables) environment.push_back(std::string(name) + "=" + std::string(value));
   return environment;
 }

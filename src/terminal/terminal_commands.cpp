@@ -4,14 +4,13 @@
 #include <limits>
 
 #include "config/start_address.h"
+#include "platform/child_environment.h"
 #include "platform/process.h"
 #include "shell/own_page.h"
 #include "terminal/pty_table.h"
 #include "terminal/session_environment.h"
 #include "terminal/shells.h"
 #include "util/os_error.h"
-
-extern char** environ;
 
 namespace kovel::terminal {
 namespace {
@@ -21,7 +20,7 @@ using nlohmann::json;
 constexpr std::string_view state_key = "state";
 constexpr std::string_view busy = "busy";
 constexpr std::string_view no_such_terminal = "no such terminal";
-// Starting programs and typing into them is for the application's own page alone.
+// Starting, typing into, resizing and ending shells is for the application's own page alone.
 constexpr std::string_view not_own_page = "terminal: not the application's own page";
 
 Result<void> terminal_gate() { return config::panel_gate(config::Panel::terminal); }
@@ -35,7 +34,7 @@ Result<platform::TerminalCommand> shell_command(const std::string& program, cons
   if (!found) return error(std::string(program_not_found));
   platform::TerminalCommand command{*found, {program}, {}, working_directory(cwd)};
   if (auto argument = shell_argument(program)) command.arguments.push_back(std::move(*argument));
-  command.environment = session_environment(environ, command.directory);
+  command.environment = session_environment(platform::child_environment(), command.directory);
   return command;
 }
 
@@ -109,6 +108,7 @@ Result<json> pty_resize(shell::CommandContext& context) {
   const std::uint16_t cols = context.args().u16("cols");
   const std::uint16_t rows = context.args().u16("rows");
   if (auto gate = terminal_gate(); !gate) return error(gate.error());
+  if (!shell::own_page_check(context)) return error(std::string(not_own_page));
   auto held = table->lock(busy);
   if (!held) return error(held.error());
   const auto session = find_session(**held, id);
@@ -121,6 +121,7 @@ Result<json> pty_kill(shell::CommandContext& context) {
   auto table = context.state<PtyTable>(state_key);
   const std::uint32_t id = context.args().u32("id");
   if (auto gate = terminal_gate(); !gate) return error(gate.error());
+  if (!shell::own_page_check(context)) return error(std::string(not_own_page));
   auto held = table->lock(busy);
   if (!held) return error(held.error());
   PtyTable& sessions = **held;

@@ -51,9 +51,10 @@ Result<std::string> output_of(const TerminalCommand& started, TerminalSize size 
 }
 
 TEST(PseudoTerminalTest, TheChildHasTheTerminalAsItsControllingTerminalAndNothingElseOfOurs) {
-  const auto text = output_of(command({"/bin/sh", "-c", "exec 3</dev/tty && echo tty; ls /proc/$$/fd | tr '\\n' ' '"}));
+  // No pipeline: while a shell sets one up it holds the pipe's ends itself.
+  const auto text = output_of(command({"/bin/sh", "-c", "exec 3</dev/tty && echo tty; ls -1 /proc/$$/fd"}));
   ASSERT_TRUE(text) << text.error();
-  EXPECT_EQ(*text, "tty\r\n0 1 2 3 ");
+  EXPECT_EQ(*text, "tty\r\n0\r\n1\r\n2\r\n3\r\n");
 }
 
 TEST(PseudoTerminalTest, TheChildStartsWithACleanSignalStateAndTheSizeSet) {

@@ -75,9 +75,9 @@ TEST_F(ShellsTest, AMissingShellsFileLeavesTheLoginShellAlone) {
 }
 
 TEST(SessionEnvironmentTest, OursWithTheTerminalsVariablesSetLast) {
-  const char* ours[] = {"PATH=/usr/bin", "TERM=dumb", "LINES=5", "COLUMNS=7", "term=kept", "PWD=/elsewhere",
-                        "Lines=kept", "no-equals-sign", "COLORTERM=", nullptr};
-  EXPECT_EQ(session_environment(const_cast<char* const*>(ours), "/work"),
+  const std::vector<std::string> ours = {"PATH=/usr/bin", "TERM=dumb",  "LINES=5",        "COLUMNS=7", "term=kept",
+                                         "PWD=/elsewhere", "Lines=kept", "no-equals-sign", "COLORTERM="};
+  EXPECT_EQ(session_environment(ours, "/work"),
             (std::vector<std::string>{"PATH=/usr/bin", "term=kept", "Lines=kept", "PWD=/work", "TERM=xterm-256color",
                                       "COLORTERM=truecolor", "TERM_PROGRAM=KovelTerminal"}));
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "config/start_address.h"
+#include "platform/child_environment.h"
 #include "support/environment.h"
 #include "support/temporary_folder.h"
 #include "terminal/terminal_calls.h"
@@ -187,33 +188,49 @@ TEST_F(TerminalEditionTest, TheShellHasOurEnvironmentWithTheTerminalsOwnVariable
   const kovel::testing::ScopedEnvironment ours({{"TERM", std::string("dumb")},
                                                  {"LINES", std::string("5")},
                                                  {"COLUMNS", std::string("7")},
-                                                 {"term", std::string("lower case is another name")}});
+                                                 {"term", std::string("lower case is another name")},
+                                                 {"WEBKIT_DISABLE_COMPOSITING_MODE", std::nullopt},
+                                                 {"WEBKIT_DISABLE_DMABUF_RENDERER", std::string("0")}});
+  // As start-up sets them for the engine.
+  ASSERT_TRUE(platform::set_own_variable("WEBKIT_DISABLE_COMPOSITING_MODE", "1"));
+  ASSERT_TRUE(platform::set_own_variable("WEBKIT_DISABLE_DMABUF_RENDERER", "1"));
   const std::uint32_t id = terminal_.spawn();
   EXPECT_EQ(terminal_.run(id, "echo $TERM $COLORTERM $TERM_PROGRAM"), "xterm-256color truecolor KovelTerminal");
   EXPECT_EQ(terminal_.run(id, "echo ${LINES-none} ${COLUMNS-none}"), "none none");
   EXPECT_EQ(terminal_.run(id, "echo $term"), "lower case is another name");
+  EXPECT_EQ(terminal_.run(id, "echo ${WEBKIT_DISABLE_COMPOSITING_MODE-unset} ${WEBKIT_DISABLE_DMABUF_RENDERER-unset}"),
+            "unset 0")
+      << "the engine's switches are ours alone";
 }
 
 TEST_F(TerminalEditionTest, TheShellStartsInTheFolderAskedForElseAtHome) {
   const kovel::testing::TemporaryFolder home("kovel-home-");
   const kovel::testing::TemporaryFolder work("kovel-work-");
   std::ofstream(work.path() / "a-file") << "x";
+  // "lnk/.." is where the kernel goes from lnk's target: inner, not work.
+  fs::create_directories(work.path() / "inner" / "deep");
+  fs::create_directory_symlink(work.path() / "inner" / "deep", work.path() / "lnk");
   const kovel::testing::ScopedEnvironment at_home({{"HOME", home.path().string()}});
-  const std::string relative = fs::relative(work.path(), fs::current_path()).string();
+  const fs::path relative = fs::relative(work.path(), fs::current_path());
   struct Case {
     json cwd;
     std::string folder;
   };
   const Case cases[] = {
       {work.path().string(), work.path().string()},
-      {relative, work.path().string()},
+      {relative.string(), work.path().string()},
+      {(work.path() / "lnk" / "..").string(), (work.path() / "inner").string()},
+      {(relative / "lnk" / "..").string(), (work.path() / "inner").string()},
+      {(work.path() / "lnk").string(), (work.path() / "lnk").string()},
       {(work.path() / "a-file").string(), home.path().string()},
       {(work.path() / "missing").string(), home.path().string()},
+      {(work.path() / "a-file" / "..").string(), home.path().string()},
       {nullptr, home.path().string()},
   };
   for (const Case& test : cases) {
     const std::uint32_t id = terminal_.spawn({{"cwd", test.cwd}});
     EXPECT_EQ(terminal_.run(id, "pwd"), test.folder) << test.cwd;
+    EXPECT_EQ(terminal_.run(id, "pwd -P"), fs::canonical(test.folder).string()) << test.cwd;
   }
   const kovel::testing::ScopedEnvironment homeless({{"HOME", std::nullopt}});
   const fs::path passwd_home = getpwuid(getuid())->pw_dir;
@@ -307,14 +324,22 @@ TEST_F(TerminalEditionTest, OutputReachesOnlyThePagesThatMayCallTheTerminal) {
   EXPECT_EQ(terminal_.output(id, "private-b").find("two"), std::string::npos);
 }
 
-TEST_F(TerminalEditionTest, OnlyTheOwnPageStartsShellsAndTypesIntoThem) {
+TEST_F(TerminalEditionTest, OnlyTheOwnPageStartsTypesIntoResizesAndEndsShells) {
   ASSERT_TRUE(terminal_.backend().navigate("private-b", std::string(config::start_url)));
-  const json refused = refusal("terminal: not the application's own page");
-  EXPECT_EQ(terminal_.call("pty_spawn", {{"shell", "/bin/sh"}}, "private-b"), refused);
-  const std::uint32_t id = terminal_.spawn();
-  EXPECT_EQ(terminal_.call("pty_write", {{"id", id}, {"data", "echo\n"}}, "private-b"), refused);
-  EXPECT_EQ(terminal_.call("pty_resize", {{"id", id}, {"cols", 80}, {"rows", 24}}, "private-b"), nullptr);
-  EXPECT_EQ(terminal_.call("pty_kill", {{"id", 99}}, "private-b"), nullptr);
+  const std::uint32_t id = terminal_.spawn({{"cols", 100}, {"rows", 30}});
+  ASSERT_EQ(terminal_.run(id, "stty size"), "30 100");
+  const std::pair<std::string, json> calls[] = {
+      {"pty_spawn", {{"shell", "/bin/sh"}}},
+      {"pty_write", {{"id", id}, {"data", "exit\n"}}},
+      {"pty_resize", {{"id", id}, {"cols", 10}, {"rows", 2}}},
+      {"pty_kill", {{"id", id}}},
+      {"pty_kill", {{"id", 99}}},
+  };
+  for (const auto& [command, args] : calls)
+    EXPECT_EQ(terminal_.call(command, args, "private-b"), refusal("terminal: not the application's own page"))
+        << command << " " << args;
+  EXPECT_EQ(terminal_.run(id, "stty size"), "30 100") << "the shell lives on at its size";
+  EXPECT_EQ(terminal_.spawn(), id + 1) << "no refused call took an id";
 }
 
 TEST_F(TerminalEditionTest, MistypedArgumentsAreRefusedBeforeAnythingStarts) {

@@ -1,6 +1,7 @@
 // Outside programs: argv reaches the child exactly, standard input is empty,
-// output is captured without deadlock, start failures give their texts, and
-// detached children are reaped.
+// output is captured without deadlock, start failures give their texts,
+// programs are found in absolute folders only, children get the user's
+// environment, and detached children are reaped.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,8 +18,10 @@
 
 #include <fmt/format.h>
 
+#include "platform/child_environment.h"
 #include "platform/child_reaper.h"
 #include "platform/process.h"
+#include "support/environment.h"
 #include "support/stand_ins.h"
 #include "util/os_error.h"
 
@@ -204,6 +207,80 @@ TEST(Process, FindsTheFirstExecutableOnThePath) {
   EXPECT_NE(find_program("ls"), (programs.path() / "ls").string());
   EXPECT_EQ(find_program("kovel-no-such-program"), std::nullopt);
   EXPECT_EQ(find_program("./relative/any"), "./relative/any") << "a name with a slash is taken as it is";
+}
+
+// Works in another folder while it lives.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& folder) : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(saved_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path saved_;
+};
+
+TEST(Process, SearchesOnlyTheAbsoluteFoldersOfThePath) {
+  ProgramDirectory programs;
+  programs.write("kovel-here", "#!/bin/sh\n");
+  std::filesystem::create_directory(programs.path() / "bin");
+  programs.write("bin/kovel-below", "#!/bin/sh\n");
+  const InFolder here(programs.path());
+  const std::string absolute = programs.path().string();
+  struct Case {
+    std::string path;
+    std::string_view program;
+    std::optional<std::string> found;
+  };
+  const Case cases[] = {
+      {"", "kovel-here", std::nullopt},
+      {":", "kovel-here", std::nullopt},
+      {"/nonexistent:", "kovel-here", std::nullopt},
+      {"::/nonexistent", "kovel-here", std::nullopt},
+      {".", "kovel-here", std::nullopt},
+      {"bin", "kovel-below", std::nullopt},
+      {"./bin:/nonexistent", "kovel-below", std::nullopt},
+      {"/nonexistent::" + absolute + "/bin", "kovel-below", absolute + "/bin/kovel-below"},
+      {".:" + absolute, "kovel-here", absolute + "/kovel-here"},
+  };
+  for (const Case& test : cases) {
+    const testing::ScopedEnvironment path({{"PATH", test.path}});
+    EXPECT_EQ(find_program(test.program), test.found) << "PATH=" << test.path;
+    const auto ran = run_and_wait({std::string(test.program)}, Output::discard);
+    EXPECT_EQ(ran ? "started" : ran.error(), test.found ? "started" : program_not_found) << "PATH=" << test.path;
+  }
+}
+
+TEST(Process, ChildrenGetTheEnvironmentTheUserStartedUsWith) {
+  ProgramDirectory programs;
+  const auto report = programs.path() / "report";
+  programs.write("show-switches", fmt::format("#!/bin/sh\n"
+                                              "r=\"${{KOVEL_UNSET_SWITCH-unset}} ${{KOVEL_USER_SWITCH-unset}} "
+                                              "${{KOVEL_CHANGED_SWITCH-unset}}\"\n"
+                                              "echo \"$r\"\necho \"$r\" > '{}'\n",
+                                              report.string()));
+  const testing::ScopedEnvironment users({{"KOVEL_UNSET_SWITCH", std::nullopt},
+                                          {"KOVEL_USER_SWITCH", std::string("user's")},
+                                          {"KOVEL_CHANGED_SWITCH", std::nullopt}});
+  for (const char* name : {"KOVEL_UNSET_SWITCH", "KOVEL_USER_SWITCH", "KOVEL_CHANGED_SWITCH"})
+    ASSERT_TRUE(set_own_variable(name, "ours"));
+  EXPECT_STREQ(std::getenv("KOVEL_USER_SWITCH"), "ours");
+  // What something else sets afterwards is no longer ours to take back.
+  setenv("KOVEL_CHANGED_SWITCH", "later", 1);
+  const std::string expected = "unset user's later";
+
+  const auto waited = run_and_wait({"show-switches"}, Output::capture);
+  ASSERT_TRUE(waited) << waited.error();
+  EXPECT_EQ(waited->output, expected + "\n");
+  const auto hidden = run_hidden_capture({"show-switches"});
+  ASSERT_TRUE(hidden) << hidden.error();
+  EXPECT_EQ(*hidden, expected + "\n");
+  std::filesystem::remove(report);
+  ASSERT_TRUE(start_detached({"show-switches"}, Output::discard));
+  EXPECT_EQ(wait_for_line(report), expected);
 }
 
 TEST(Process, HandsTheChildNoDescriptorBeyondTheStandardThree) {

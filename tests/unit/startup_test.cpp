@@ -7,6 +7,7 @@
 #include "main/setup.h"
 #include "main/startup.h"
 #include "page_scripts/page_scripts.h"
+#include "platform/process.h"
 #include "shell/shell.h"
 #include "support/environment.h"
 #include "support/test_backend.h"
@@ -124,15 +125,27 @@ TEST(SplashCloser, ShowsTheMainWindowAndClosesTheSplashAtTheTimeOut) {
   EXPECT_EQ(backend.requests(), (std::vector<std::string>{"main show", "main focus", "splash close"}));
 }
 
-TEST(Startup, SetsTheWebkitVariablesOnlyWhenUnset) {
+// The two variables as a program we start sees them.
+std::string webkit_variables_of_a_child() {
+  const auto ran = platform::run_and_wait(
+      {"/bin/sh", "-c", "printf '%s %s' \"${WEBKIT_DISABLE_DMABUF_RENDERER-unset}\" "
+                        "\"${WEBKIT_DISABLE_COMPOSITING_MODE-unset}\""},
+      platform::Output::capture);
+  return ran ? ran->output : ran.error();
+}
+
+TEST(Startup, SetsTheWebkitVariablesOnlyWhenUnsetAndForItselfAlone) {
   const testing::ScopedEnvironment variables(
       {{"WEBKIT_DISABLE_DMABUF_RENDERER", std::string("0")}, {"WEBKIT_DISABLE_COMPOSITING_MODE", std::nullopt}});
   ASSERT_TRUE(prepare_webkit_environment());
   EXPECT_STREQ(getenv("WEBKIT_DISABLE_DMABUF_RENDERER"), "0");
   EXPECT_STREQ(getenv("WEBKIT_DISABLE_COMPOSITING_MODE"), "1");
+  EXPECT_EQ(webkit_variables_of_a_child(), "0 unset");
   const testing::ScopedEnvironment empty({{"WEBKIT_DISABLE_DMABUF_RENDERER", std::string()}});
   ASSERT_TRUE(prepare_webkit_environment());
   EXPECT_STREQ(getenv("WEBKIT_DISABLE_DMABUF_RENDERER"), "");
+  EXPECT_STREQ(getenv("WEBKIT_DISABLE_COMPOSITING_MODE"), "1");
+  EXPECT_EQ(webkit_variables_of_a_child(), " unset");
 }
 
 TEST(Startup, BuildsTheContextOnItsOwnThread) {
