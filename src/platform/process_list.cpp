@@ -1,6 +1,7 @@
 #include "platform/process_list.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -128,9 +129,12 @@ std::vector<ProcessSample> scan_processes(const fs::path& proc_root) {
 }
 
 std::optional<ProgramFile> read_program_file(const fs::path& proc_root, std::uint32_t pid) {
-  struct stat file {};
-  if (::stat((proc_root / std::to_string(pid) / "exe").c_str(), &file) != 0) return std::nullopt;
-  return ProgramFile{file.st_dev, file.st_ino};
+  // From the inode the link holds, without asking its file system: a hung
+  // network or FUSE mount must not hold the scan.
+  struct statx file {};
+  if (statx(AT_FDCWD, (proc_root / std::to_string(pid) / "exe").c_str(), AT_STATX_DONT_SYNC, STATX_INO, &file) != 0)
+    return std::nullopt;
+  return ProgramFile{makedev(file.stx_dev_major, file.stx_dev_minor), file.stx_ino};
 }
 
 ProcessDetails read_process_details(const fs::path& proc_root, std::uint32_t pid) {

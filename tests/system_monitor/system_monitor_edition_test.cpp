@@ -107,8 +107,9 @@ TEST_F(SystemMonitorEditionTest, ProcessesListThisProgramAndItsChildren) {
 TEST_F(SystemMonitorEditionTest, AProcessWithANewlineInItsNameIsListedAndEnded) {
   testing::ForkedChild child("two\nlines)");
   const auto pid = static_cast<std::uint32_t>(child.pid());
+  const json listed = call("sysmon_processes");
   json named;
-  for (const json& process : call("sysmon_processes")["processes"])
+  for (const json& process : listed["processes"])
     if (process["pid"] == pid) named = process;
   ASSERT_FALSE(named.is_null());
   EXPECT_EQ(named["name"], "two\nlines)");
