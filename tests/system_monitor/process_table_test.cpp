@@ -1,6 +1,7 @@
-// The process table over fixture /proc trees: the stat line's odd names,
-// kernel threads, unreadable files, rates between refreshes on an injected
-// clock, details read once per process, and the rows pages get.
+// The process table over fixture /proc trees: the stat text's odd names,
+// sessions and terminals, kernel threads, unreadable files, rates between
+// refreshes on an injected clock, details read once per program (and over
+// this machine's /proc across a real exec), and the rows pages get.
 #include "system_monitor/process_table.h"
 
 #include <fmt/format.h>
