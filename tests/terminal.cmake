@@ -6,6 +6,7 @@
 kovel_add_test(terminal_parts_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/terminal/output_text_test.cpp ${CMAKE_CURRENT_LIST_DIR}/terminal/shells_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/terminal/pseudo_terminal_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/terminal/session_members_test.cpp
   LIBS kovel_terminal)
 kovel_edition_has(/app/terminal terminal_edition)
 if(terminal_edition)

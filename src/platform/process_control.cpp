@@ -20,8 +20,7 @@ bool end_process(const ProcessIdentity& identity, const std::filesystem::path& p
   const UniqueFd process(open_pidfd(static_cast<pid_t>(identity.pid)));
   if (!process) return false;
   // The pidfd holds this very process now; its stat says whether that is the one we mean.
-  const std::optional<std::string> line = read_first_line(proc_root / std::to_string(identity.pid) / "stat");
-  const std::optional<ProcessStat> stat = line ? parse_process_stat(*line) : std::nullopt;
+  const std::optional<ProcessStat> stat = read_process_stat(proc_root, identity.pid);
   if (!stat || stat->identity != identity || stat->kernel_thread) return false;
   return send_signal_to(process.get(), SIGKILL) == 0;
 }

@@ -1,57 +1,29 @@
 #include "platform/session_leader.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
-#include <fstream>
+#include <climits>
+#include <memory>
 #include <optional>
-#include <string>
 
 #include "platform/pidfd.h"
+#include "platform/process_list.h"
+#include "platform/sys_files.h"
 
 namespace kovel::platform {
 namespace {
 
-struct ProcessEntry {
-  pid_t session;
-  char state;
-};
+// Members past this are signalled at once and let go, so that a session of
+// many processes cannot take all of the program's descriptors.
+constexpr std::size_t held_members_limit = 256;
 
-// The state and session fields of /proc/<pid>/stat; the name before them
-// may hold any byte, so the fields are read after its last ")".
-std::optional<ProcessEntry> read_entry(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(in, line)) return std::nullopt;
-  const std::size_t name_end = line.rfind(')');
-  if (name_end == std::string::npos) return std::nullopt;
-  char state = 0;
-  long parent = 0, group = 0, session = 0;
-  if (std::sscanf(line.c_str() + name_end + 1, " %c %ld %ld %ld", &state, &parent, &group, &session) != 4)
-    return std::nullopt;
-  return ProcessEntry{static_cast<pid_t>(session), state};
-}
-
-// Calls visit(pid) for every process of the session but its leader.
-template <class Visit>
-void for_each_member(pid_t session, Visit visit) {
-  DIR* processes = opendir("/proc");
-  if (!processes) return;
-  while (const dirent* entry = readdir(processes)) {
-    pid_t pid = 0;
-    const char* name = entry->d_name;
-    const char* end = name + std::char_traits<char>::length(name);
-    if (std::from_chars(name, end, pid).ptr != end || pid == session) continue;
-    const auto process = read_entry(pid);
-    if (process && process->session == session) visit(pid, process->state);
-  }
-  closedir(processes);
+bool has_ended(int pidfd) {
+  pollfd ended{pidfd, POLLIN, 0};
+  return poll(&ended, 1, 0) > 0;
 }
 
 }  // namespace
@@ -78,15 +50,40 @@ bool SessionLeader::reap_within(std::chrono::milliseconds limit) {
   return true;
 }
 
-void SessionLeader::signal_session(int signal) const {
-  if (!reaped_) (void)send_signal_to(pidfd_.get(), signal);
-  for_each_member(pid_, [&](pid_t pid, char) {
+std::vector<UniqueFd> SessionLeader::find_members() {
+  const auto is_member = [this](const ProcessStat& stat) {
+    return stat.session == static_cast<std::uint32_t>(pid_) && stat.terminal == terminal_ && stat.state != 'Z' &&
+           stat.state != 'X';
+  };
+  std::vector<UniqueFd> unheld;
+  const std::unique_ptr<DIR, int (*)(DIR*)> processes(opendir("/proc"), closedir);
+  if (!processes) return unheld;
+  while (const dirent* entry = readdir(processes.get())) {
+    const std::optional<std::uint64_t> number = parse_decimal(entry->d_name);
+    if (!number || *number > INT_MAX || static_cast<pid_t>(*number) == pid_) continue;
+    const auto pid = static_cast<pid_t>(*number);
+    const std::optional<ProcessStat> seen = read_process_stat("/proc", static_cast<std::uint32_t>(pid));
+    if (!seen || !is_member(*seen)) continue;
+    const auto held = members_.find(pid);
+    if (held != members_.end() && held->second.start_ticks == seen->identity.start_ticks) continue;
     UniqueFd member(open_pidfd(pid));
-    if (!member) return;
-    // The pid may have been given to another process between the two reads.
-    const auto again = read_entry(pid);
-    if (again && again->session == pid_) (void)send_signal_to(member.get(), signal);
-  });
+    if (!member) continue;
+    // The pid may have been given to another process before the pidfd was opened.
+    const std::optional<ProcessStat> again = read_process_stat("/proc", static_cast<std::uint32_t>(pid));
+    if (!again || !is_member(*again) || again->identity != seen->identity) continue;
+    if (held != members_.end() || members_.size() < held_members_limit)
+      members_.insert_or_assign(pid, Member{seen->identity.start_ticks, std::move(member)});
+    else
+      unheld.push_back(std::move(member));
+  }
+  return unheld;
+}
+
+void SessionLeader::signal_session(int signal) {
+  const std::vector<UniqueFd> unheld = find_members();
+  if (!reaped_) (void)send_signal_to(pidfd_.get(), signal);
+  for (const auto& [pid, member] : members_) (void)send_signal_to(member.pidfd.get(), signal);
+  for (const UniqueFd& member : unheld) (void)send_signal_to(member.get(), signal);
 }
 
 void SessionLeader::end_now() {
@@ -94,14 +91,11 @@ void SessionLeader::end_now() {
   (void)reap_within(std::chrono::seconds(2));
 }
 
-bool SessionLeader::session_has_members() const {
-  if (!reaped_) {
-    const auto leader = read_entry(pid_);
-    if (leader && leader->state != 'Z') return true;
-  }
-  bool found = false;
-  for_each_member(pid_, [&](pid_t, char state) { found = found || state != 'Z'; });
-  return found;
+bool SessionLeader::session_has_members() {
+  if (!reaped_ && !has_ended(pidfd_.get())) return true;
+  std::erase_if(members_, [](const auto& held) { return has_ended(held.second.pidfd.get()); });
+  const bool unheld = !find_members().empty();
+  return unheld || !members_.empty();
 }
 
 }  // namespace kovel::platform

@@ -11,6 +11,14 @@ namespace {
 
 std::uint64_t growth(std::uint64_t before, std::uint64_t after) { return after > before ? after - before : 0; }
 
+// An exec keeps the pid and the start time: a new name in stat, or another
+// file behind the exe link, says the command line and program changed too.
+bool runs_the_same_program(const ProcessEntry& before, const platform::ProcessStat& now,
+                           const std::filesystem::path& proc_root) {
+  return now.name == before.stat.name &&
+         platform::read_program_file(proc_root, now.identity.pid) == before.details.program;
+}
+
 }  // namespace
 
 void ProcessTable::refresh(const std::filesystem::path& proc_root, std::chrono::steady_clock::time_point now) {
@@ -29,7 +37,9 @@ void ProcessTable::refresh(const std::filesystem::path& proc_root, std::chrono::
     entry.read_total = sample.read_bytes.value_or(0);
     entry.written_total = sample.written_bytes.value_or(0);
     if (before) {
-      entry.details = std::move(before->details);
+      entry.details = runs_the_same_program(*before, sample.stat, proc_root)
+                          ? std::move(before->details)
+                          : platform::read_process_details(proc_root, sample.stat.identity.pid);
       if (elapsed > 0)
         entry.cpu =
             static_cast<float>(100.0 * static_cast<double>(growth(before->stat.cpu_ticks, sample.stat.cpu_ticks)) /

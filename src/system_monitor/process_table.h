@@ -1,7 +1,8 @@
 // The process table the system monitor keeps between calls: each refresh
 // brings new processes in, drops ended ones and works out processor use and
 // disk transfer since the previous refresh. A process's command line,
-// executable and user are read once, when it is first seen.
+// executable and user are read when it is first seen, and again once it
+// runs another program.
 #pragma once
 
 #include <chrono>

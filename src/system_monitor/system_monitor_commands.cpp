@@ -81,7 +81,7 @@ Result<json> priority(shell::CommandContext& context) {
   const std::string level = context.args().text("level");
   if (auto gate = system_monitor_gate(); !gate) return error(gate.error());
   if (auto own = own_page_gate(context); !own) return error(own.error());
-  if (pid < 5 || pid == static_cast<std::uint32_t>(getpid())) return error("not allowed");
+  if (priority_refused(pid, static_cast<std::uint32_t>(getpid()))) return error("not allowed");
   if (auto set = set_priority(pid, level); !set) return error(set.error());
   return json(nullptr);
 }

@@ -10,7 +10,6 @@
 
 #include "platform/process.h"
 #include "platform/process_list.h"
-#include "platform/sys_files.h"
 #include "support/environment.h"
 #include "support/stand_ins.h"
 #include "system_monitor/fixture_tree.h"
@@ -24,8 +23,7 @@ using Clock = std::chrono::steady_clock;
 
 // Gone, or a zombie that nobody here reaps: nothing runs any more.
 bool process_runs(pid_t pid) {
-  const auto line = platform::read_first_line("/proc/" + std::to_string(pid) + "/stat");
-  const auto stat = platform::parse_process_stat(line.value_or(""));
+  const auto stat = platform::read_process_stat("/proc", static_cast<std::uint32_t>(pid));
   return stat && stat->state != 'Z' && stat->state != 'X';
 }
 

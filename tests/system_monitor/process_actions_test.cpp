@@ -1,5 +1,6 @@
-// Acting on processes: the kill planner over tables, then real processes
-// ended by their identity and reniced on every thread.
+// Acting on processes: the kill planner over tables, then real processes of
+// any name ended by their identity, reniced on every thread, and this
+// program kept from renicing itself.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -7,11 +8,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "platform/process_control.h"
-#include "platform/sys_files.h"
+#include "platform/process_list.h"
 #include "system_monitor/kill_plan.h"
+#include "system_monitor/forked_child.h"
 #include "system_monitor/priority.h"
 #include "system_monitor/script_child.h"
 
@@ -63,8 +66,7 @@ TEST(KillPlan, ListsTheTargetThenItsDescendantsBreadthFirst) {
 using testing::ScriptChild;
 
 platform::ProcessIdentity identity_of(pid_t pid) {
-  const auto line = platform::read_first_line("/proc/" + std::to_string(pid) + "/stat");
-  return platform::parse_process_stat(line.value_or(""))->identity;
+  return platform::read_process_stat("/proc", static_cast<std::uint32_t>(pid))->identity;
 }
 
 TEST(EndProcess, EndsTheIdentifiedProcessAndLeavesAStaleIdentityAlone) {
@@ -87,10 +89,51 @@ TEST(EndProcess, EndsTheIdentifiedProcessAndLeavesAStaleIdentityAlone) {
   EXPECT_FALSE(platform::end_process({0, 0}));
 }
 
+TEST(EndProcess, AProcessOfAnyNameIsListedAndEnded) {
+  for (const char* name : {"a\nb", "\n", "x) R 1 2 3\n(y", "\xff\xfe(", " "}) {
+    testing::ForkedChild child(name);
+    const auto pid = static_cast<std::uint32_t>(child.pid());
+    std::optional<platform::ProcessStat> listed;
+    for (platform::ProcessSample& sample : platform::scan_processes("/proc"))
+      if (sample.stat.identity.pid == pid) listed = std::move(sample.stat);
+    ASSERT_TRUE(listed) << name;
+    EXPECT_EQ(listed->name, name);
+    EXPECT_EQ(listed->ppid, static_cast<std::uint32_t>(getpid()));
+
+    EXPECT_TRUE(platform::end_process(listed->identity)) << name;
+    const std::optional<int> ended = child.ended();
+    ASSERT_TRUE(ended) << name;
+    EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGKILL) << name;
+  }
+}
+
 TEST(Priority, LevelsAreNiceValues) {
   const std::pair<const char*, int> cases[] = {{"low", 19},   {"efficiency", 19}, {"below", 10}, {"above", -5},
                                                {"high", -10}, {"High", 0},        {"normal", 0}, {"", 0}};
   for (const auto& [level, nice] : cases) EXPECT_EQ(nice_for_level(level), nice) << level;
+}
+
+TEST(Priority, ThisProgramIsRefusedByItsPidAndByTheIdOfAnyOfItsThreads) {
+  std::promise<pid_t> started;
+  std::promise<void> release;
+  std::thread thread([&] {
+    started.set_value(gettid());
+    release.get_future().wait();
+  });
+  const pid_t own_thread = started.get_future().get();
+  const testing::ForkedChild child(nullptr);
+  const auto self = static_cast<std::uint32_t>(getpid());
+  const std::pair<std::uint32_t, bool> cases[] = {
+      {0, true},
+      {4, true},
+      {self, true},
+      {static_cast<std::uint32_t>(own_thread), true},
+      {static_cast<std::uint32_t>(child.pid()), false},
+      {4294967295u, false},  // no such id: the renice itself fails
+  };
+  for (const auto& [id, refused] : cases) EXPECT_EQ(priority_refused(id, self), refused) << id;
+  release.set_value();
+  thread.join();
 }
 
 TEST(Priority, EveryThreadOfTheProcessGetsTheNiceValue) {

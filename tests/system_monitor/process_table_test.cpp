@@ -1,14 +1,17 @@
-// The process table over fixture /proc trees: the stat line's odd names,
-// kernel threads, unreadable files, rates between refreshes on an injected
-// clock, details read once per process, and the rows pages get.
+// The process table over fixture /proc trees: the stat text's odd names,
+// sessions and terminals, kernel threads, unreadable files, rates between
+// refreshes on an injected clock, details read once per program (and over
+// this machine's /proc across a real exec), and the rows pages get.
 #include "system_monitor/process_table.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/process_list.h"
 #include "system_monitor/fixture_tree.h"
+#include "system_monitor/forked_child.h"
 #include "system_monitor/process_rows.h"
 
 namespace kovel::system_monitor {
@@ -44,6 +47,9 @@ TEST(ProcessStat, ReadsTheNameUpToTheLastParenthesis) {
       {stat_line(12, "with space", 'Z', 1, 5, 100), "with space", 'Z'},
       {stat_line(13, ")", 't', 1, 5, 100), ")", 't'},
       {stat_line(14, "", 'D', 1, 5, 100), "", 'D'},
+      {stat_line(15, "a\nb", 'S', 1, 5, 100), "a\nb", 'S'},
+      {stat_line(16, ") R 1 2\n(", 'S', 1, 5, 100), ") R 1 2\n(", 'S'},
+      {stat_line(17, std::string("\0\xff\t", 3), 'S', 1, 5, 100), std::string("\0\xff\t", 3), 'S'},
   };
   for (const Case& c : cases) {
     const auto stat = platform::parse_process_stat(c.line);
@@ -67,6 +73,32 @@ TEST(ProcessStat, ReadsTheNameUpToTheLastParenthesis) {
   EXPECT_FALSE(root->ppid) << "parent 0 means none";
   const auto kernel = platform::parse_process_stat(stat_line(2, "kthreadd", 'S', 0, 0, 1, 0x00208040));
   EXPECT_TRUE(kernel->kernel_thread);
+
+  const std::string full = stat_line(18, "x", 'S', 1, 5, 100);
+  for (std::size_t size = 0; size < full.size(); ++size)  // every cut is read without reading past it
+    (void)platform::parse_process_stat(full.substr(0, size));
+}
+
+TEST(ProcessStat, SessionAndTerminalAreTheKernelsDeviceNumbers) {
+  struct Case {
+    const char* fields;  // session, tty_nr
+    std::uint32_t session;
+    std::uint64_t terminal;
+  };
+  const Case cases[] = {
+      {"41 0", 41, 0},
+      {"41 34817", 41, makedev(136, 1)},                    // /dev/pts/1
+      {"41 1025", 41, makedev(4, 1)},                       // /dev/tty1
+      {"41 -2147448832", 41, makedev(136, 0x80000)},        // a minor past 19 bits
+      {"4294967296 x", 0, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string line = fmt::format("7 (sh) S 1 7 {} -1 0 0 0 0 0 0 0 0 0 20 0 1 0 9 10 2 0\n", c.fields);
+    const auto stat = platform::parse_process_stat(line);
+    ASSERT_TRUE(stat) << line;
+    EXPECT_EQ(stat->session, c.session) << c.fields;
+    EXPECT_EQ(stat->terminal, c.terminal) << c.fields;
+  }
 }
 
 TEST(StatusWords, EveryStateLetter) {
@@ -127,18 +159,46 @@ TEST_F(ProcessTableTest, RatesCoverTheTimeBetweenRefreshes) {
   EXPECT_EQ(table.find(2)->read_since, 0u) << "a kernel thread has no io";
 }
 
-TEST_F(ProcessTableTest, DetailsAreReadOncePerPidAndStartTime) {
+TEST_F(ProcessTableTest, DetailsAreReadOncePerProgram) {
   ProcessTable table;
   table.refresh(proc_.path(), start_);
   proc_.write("100/cmdline", std::string("changed\0", 8));
   table.refresh(proc_.path(), start_ + std::chrono::seconds(1));
   EXPECT_EQ(table.find(100)->details.arguments.front(), "worker") << "the same process keeps what was read";
 
-  // The pid was reused: another start time is another process.
-  proc_.write("100/stat", stat_line(100, "other", 'S', 1, 0, 90000));
-  table.refresh(proc_.path(), start_ + std::chrono::seconds(2));
+  // An exec: the pid and start time stay, the name changes.
+  proc_.write("100/stat", stat_line(100, "changed", 'R', 1, 50, 30000));
+  table.refresh(proc_.path(), start_ + std::chrono::seconds(1));
   EXPECT_EQ(table.find(100)->details.arguments.front(), "changed");
+
+  // The pid was reused: another start time is another process, whatever its name.
+  proc_.write("100/cmdline", std::string("reused\0", 7));
+  proc_.write("100/stat", stat_line(100, "changed", 'S', 1, 0, 90000));
+  table.refresh(proc_.path(), start_ + std::chrono::seconds(2));
+  EXPECT_EQ(table.find(100)->details.arguments.front(), "reused");
   EXPECT_EQ(table.find(100)->cpu, 0) << "no rate across two processes";
+}
+
+TEST(ProcessTableOfThisMachine, AProcessThatRunsAnotherProgramIsReadAgain) {
+  // A child seen between fork and exec; the second keeps the name of the
+  // program it will run, so that only the executable file tells.
+  for (const char* name : {static_cast<const char*>(nullptr), "sleep"}) {
+    testing::ForkedChild child(name);
+    const auto pid = static_cast<std::uint32_t>(child.pid());
+    ProcessTable table;
+    table.refresh("/proc", Clock::now());
+    ASSERT_TRUE(table.find(pid));
+    EXPECT_EQ(table.find(pid)->details.executable, std::filesystem::read_symlink("/proc/self/exe").string());
+
+    child.run_sleep();
+    table.refresh("/proc", Clock::now());
+    const ProcessEntry* slept = table.find(pid);
+    ASSERT_TRUE(slept);
+    EXPECT_EQ(slept->stat.name, "sleep");
+    EXPECT_EQ(slept->details.arguments, (std::vector<std::string>{"sleep", "30"})) << (name ? name : "forked");
+    ASSERT_TRUE(slept->details.executable);
+    EXPECT_EQ(std::filesystem::path(*slept->details.executable).filename(), "sleep");
+  }
 }
 
 TEST_F(ProcessTableTest, RowsCarryThePagesKeys) {

@@ -6,15 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <future>
 #include <thread>
 
 #include "config/build_settings.h"
 #include "config/start_address.h"
 #include "platform/process_list.h"
-#include "platform/sys_files.h"
 #include "support/environment.h"
 #include "support/shell_calls.h"
 #include "support/stand_ins.h"
+#include "system_monitor/forked_child.h"
 #include "system_monitor/machine_snapshot_checks.h"
 #include "system_monitor/nvidia_smi.h"
 #include "system_monitor/script_child.h"
@@ -35,8 +36,7 @@ using testing::ScriptChild;
 
 // Whether the process still runs: gone, or a zombie nobody here reaps, is ended.
 bool runs(std::uint32_t pid) {
-  const auto line = platform::read_first_line("/proc/" + std::to_string(pid) + "/stat");
-  const auto stat = platform::parse_process_stat(line.value_or(""));
+  const auto stat = platform::read_process_stat("/proc", pid);
   return stat && stat->state != 'Z' && stat->state != 'X';
 }
 
@@ -104,6 +104,19 @@ TEST_F(SystemMonitorEditionTest, ProcessesListThisProgramAndItsChildren) {
   EXPECT_EQ(sleeper["status"], "sleeping");
 }
 
+TEST_F(SystemMonitorEditionTest, AProcessWithANewlineInItsNameIsListedAndEnded) {
+  testing::ForkedChild child("two\nlines)");
+  const auto pid = static_cast<std::uint32_t>(child.pid());
+  const json listed = call("sysmon_processes");
+  json named;
+  for (const json& process : listed["processes"])
+    if (process["pid"] == pid) named = process;
+  ASSERT_FALSE(named.is_null());
+  EXPECT_EQ(named["name"], "two\nlines)");
+  EXPECT_EQ(call("sysmon_kill", {{"pid", pid}}), json({{"asked", 1}, {"ended", 1}}));
+  EXPECT_TRUE(child.ended());
+}
+
 TEST_F(SystemMonitorEditionTest, KillEndsATreeChildrenFirstAndOnlyForTheOwnPage) {
   const ScriptChild tree("sleep 30 & sleep 30 & wait");
   const std::vector<std::uint32_t> children = children_of(tree.pid());
@@ -142,6 +155,18 @@ TEST_F(SystemMonitorEditionTest, PriorityRenicesForTheOwnPageOnly) {
             refused("sysmon_priority: not the application's own page"));
   EXPECT_EQ(call("sysmon_priority", {{"pid", 4}, {"level", "low"}}), refused("not allowed"));
   EXPECT_EQ(call("sysmon_priority", {{"pid", getpid()}, {"level", "low"}}), refused("not allowed"));
+  const int own_nice = getpriority(PRIO_PROCESS, 0);
+  std::promise<pid_t> started;
+  std::promise<void> release;
+  std::thread thread([&] {
+    started.set_value(gettid());
+    release.get_future().wait();
+  });
+  EXPECT_EQ(call("sysmon_priority", {{"pid", started.get_future().get()}, {"level", "low"}}), refused("not allowed"))
+      << "a thread's id is this program too";
+  release.set_value();
+  thread.join();
+  EXPECT_EQ(getpriority(PRIO_PROCESS, 0), own_nice);
   EXPECT_EQ(call("sysmon_priority", {{"pid", child.pid()}, {"level", "efficiency"}}), nullptr);
   EXPECT_EQ(getpriority(PRIO_PROCESS, child.pid()), 19);
   EXPECT_EQ(call("sysmon_priority", {{"pid", 4294967295u}, {"level", "low"}}),
