@@ -10,7 +10,7 @@
 namespace {
 
 using kovel::fuzz::require;
-namespace signin = kovel::shared_signin;
+namespace shared_signin = kovel::shared_signin;
 
 void require_round_trip(const shared_signin::SharedRecord& record) {
   require(record.v == 1 && shared_signin::is_valid_user_id(record.user_id) &&
