@@ -4,12 +4,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <span>
 
 #include <fmt/format.h>
@@ -17,6 +15,7 @@
 #include "platform/child_environment.h"
 #include "platform/child_reaper.h"
 #include "platform/pidfd.h"
+#include "platform/program_search.h"
 #include "platform/unique_fd.h"
 #include "util/os_error.h"
 #include "util/utf8.h"
@@ -93,11 +92,6 @@ class SpawnSettings {
   posix_spawnattr_t attributes_;
   int failure_ = 0;
 };
-
-bool is_executable_file(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
-}
 
 Result<pid_t> spawn(const std::vector<std::string>& argv, Output output, const CaptureEnds& capture,
                     Lifetime lifetime) {
@@ -216,25 +210,6 @@ bool read_within(std::span<CaptureStream> streams, int child, const CaptureLimit
 }
 
 }  // namespace
-
-std::optional<std::string> find_program(std::string_view name) {
-  if (name.find('/') != std::string_view::npos) return std::string(name);
-  const char* search_path = std::getenv("PATH");
-  // The C library's own search uses this list when PATH is unset.
-  std::string_view directories = search_path ? search_path : "/bin:/usr/bin";
-  for (;;) {
-    const std::size_t colon = directories.find(':');
-    const std::string_view directory = directories.substr(0, colon);
-    // An empty or relative entry would search the current folder.
-    if (directory.starts_with('/')) {
-      std::string candidate(directory);
-      candidate.append("/").append(name);
-      if (is_executable_file(candidate)) return candidate;
-    }
-    if (colon == std::string_view::npos) return std::nullopt;
-    directories.remove_prefix(colon + 1);
-  }
-}
 
 Result<Finished> run_and_wait(const std::vector<std::string>& argv, Output output) {
   UniqueFd output_read, output_write, errors_read, errors_write;

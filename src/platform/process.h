@@ -24,10 +24,6 @@ enum class Output {
   capture_both,  // standard output and standard error, each on its own, read side by side
 };
 
-// A name with a "/" as it is, else the first executable regular file of
-// that name in an absolute folder of PATH; nothing when there is none.
-std::optional<std::string> find_program(std::string_view name);
-
 struct Finished {
   int exit_code;       // 128 + the signal's number when a signal ended it, as shells report it
   std::string output;  // the captured standard output, raw bytes

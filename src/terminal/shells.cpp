@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 
+#include "platform/program_search.h"
 #include "util/unicode_case.h"
 
 namespace kovel::terminal {
@@ -19,11 +20,6 @@ json entry_of(const std::string& path) {
   const std::string program = fs::path(path).filename().string();
   if (program == "pwsh") return {{"id", "pwsh"}, {"name", "shell-ps7"}, {"path", path}};
   return {{"id", program}, {"name", "shell-" + program}, {"path", path}};
-}
-
-bool is_executable_file(const fs::path& path) {
-  std::error_code failure;
-  return fs::is_regular_file(path, failure) && access(path.c_str(), X_OK) == 0;
 }
 
 // Shells that only refuse a log-in.
@@ -60,7 +56,7 @@ json shell_entries(const std::string& login, const fs::path& shells_file) {
     const std::size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line[start] == '#') continue;
     const std::string path = line.substr(start, line.find_last_not_of(" \t\r") + 1 - start);
-    if (!path.starts_with('/') || refuses_login(path) || !is_executable_file(path)) continue;
+    if (!path.starts_with('/') || refuses_login(path) || !platform::is_executable_file(path)) continue;
     if (!listed.insert(canonical_text(path)).second) continue;
     shells.push_back(entry_of(path));
   }

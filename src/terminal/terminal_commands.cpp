@@ -5,7 +5,7 @@
 
 #include "config/start_address.h"
 #include "platform/child_environment.h"
-#include "platform/process.h"
+#include "platform/program_search.h"
 #include "shell/own_page.h"
 #include "terminal/pty_table.h"
 #include "terminal/session_environment.h"

@@ -21,6 +21,7 @@
 #include "platform/child_environment.h"
 #include "platform/child_reaper.h"
 #include "platform/process.h"
+#include "platform/program_search.h"
 #include "support/environment.h"
 #include "support/stand_ins.h"
 #include "util/os_error.h"
