@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <optional>
 
+#include "config/build_settings.h"
 #include "file_manager/path_split.h"
-#include "shell/builtin/base_directories.h"
+#include "platform/base_directories.h"
 #include "util/utf8.h"
 
 namespace kovel::file_manager {
@@ -39,7 +40,7 @@ bool is_existing_folder(const std::string& path) {
 
 std::optional<std::string> place_folder(const Place& place, std::string_view home) {
   if (home.empty()) return std::string(place.folder);
-  const std::optional<std::string> chosen = shell::builtin::base_directory(place.id);
+  const std::optional<std::string> chosen = platform::base_directory(place.id, config::identifier);
   if (!chosen) return join_path(home, place.folder);
   if (without_trailing_slashes(*chosen) == without_trailing_slashes(home)) return std::nullopt;
   return chosen;

@@ -13,10 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include "config/build_settings.h"
-#include "shell/builtin/base_directories.h"
+#include "platform/base_directories.h"
 #include "support/temporary_folder.h"
 
-namespace kovel::shell::builtin {
+namespace kovel::platform {
 namespace {
 
 using nlohmann::json;
@@ -33,7 +33,7 @@ json directories_in_session(const std::map<std::string, std::string>& environmen
     for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     json found = json::object();
     for (const char* name : names) {
-      const auto directory = base_directory(name);
+      const auto directory = base_directory(name, config::identifier);
       found[name] = directory ? json(*directory) : json();
     }
     std::ofstream(answers) << found.dump();
@@ -82,8 +82,8 @@ TEST(BaseDirectories, FollowTheSessionsXdgSettings) {
 }
 
 TEST(BaseDirectories, KnowNoOtherNames) {
-  for (const char* name : {"", "Home", "home ", "app", "app_log", "../home"}) EXPECT_FALSE(base_directory(name)) << name;
+  for (const char* name : {"", "Home", "home ", "app", "app_log", "../home"}) EXPECT_FALSE(base_directory(name, config::identifier)) << name;
 }
 
 }  // namespace
-}  // namespace kovel::shell::builtin
+}  // namespace kovel::platform

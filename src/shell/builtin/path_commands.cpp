@@ -6,7 +6,8 @@
 
 #include <unistd.h>
 
-#include "shell/builtin/base_directories.h"
+#include "config/build_settings.h"
+#include "platform/base_directories.h"
 #include "shell/builtin/path_arguments.h"
 #include "shell/builtin/posix_path.h"
 #include "shell/builtin/window_target.h"
@@ -20,7 +21,7 @@ using nlohmann::json;
 
 Result<json> base_directory(CommandContext& context) {
   const std::string name = context.args().text("directory");
-  const auto directory = builtin::base_directory(name);
+  const auto directory = platform::base_directory(name, config::identifier);
   // A directory whose name is not UTF-8 could not reach the page intact.
   if (!directory || !utf8::is_valid(*directory))
     return command_error(context, fmt::format("{} is not known here", name));

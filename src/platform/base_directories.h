@@ -10,9 +10,10 @@
 #include <string>
 #include <string_view>
 
-namespace kovel::shell::builtin {
+namespace kovel::platform {
 
-// Nothing for another name, or for a directory the session does not set.
-std::optional<std::string> base_directory(std::string_view name);
+// Nothing for another name, or for a directory the session does not set;
+// the "app_" folders end in the application's identifier.
+std::optional<std::string> base_directory(std::string_view name, std::string_view application_identifier);
 
-}  // namespace kovel::shell::builtin
+}  // namespace kovel::platform
