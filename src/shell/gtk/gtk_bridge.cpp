@@ -134,6 +134,7 @@ Reply InvokeBridge::answer_channel(JSCValue* message, WebKitScriptMessageReply* 
   // that its WebKit objects are released on the main thread.
   return Reply([pending = std::move(pending)](Answer answer) mutable {
     std::string envelope = answer_envelope(answer);
+    answer.value = nullptr;  // a large answer is not held twice while it crosses
     if (g_main_context_is_owner(g_main_context_default())) {
       pending->settle(envelope);
       return;
