@@ -7,7 +7,6 @@
 // memory of building the answer and its envelope beside the answer's size.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <jsc/jsc.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "file_manager/properties.h"
 #include "file_manager/transfer.h"
 #include "platform/process.h"
+#include "shell/gtk/gtk_bridge.h"
 #include "shell/gtk/invoke_message.h"
 #include "shell/written_json.h"
 #include "support/temporary_folder.h"
@@ -135,6 +135,9 @@ double resident_now() {
 // where the bridge makes it a script string for the page.
 void fm_list(benchmark::State& state, std::size_t count) {
   const std::string folder = listing_folder(count).string();
+  // Every large block straight from the system and back to it, so that the
+  // resident figures follow the blocks the listing takes.
+  ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
   JSCContext* script = jsc_context_new();
   double answer_bytes = 0, peak_bytes = 0, hold_ns = 0;
   for (auto _ : state) {
@@ -147,7 +150,7 @@ void fm_list(benchmark::State& state, std::size_t count) {
     answer.value = nullptr;
     peak_bytes = status_bytes("VmHWM:") - before;
     const auto handed = std::chrono::steady_clock::now();
-    JSCValue* value = jsc_value_new_string(script, envelope.c_str());
+    JSCValue* value = shell::gtk::answer_script_string(script, envelope);
     hold_ns = static_cast<double>(std::chrono::nanoseconds(std::chrono::steady_clock::now() - handed).count());
     g_object_unref(value);
   }

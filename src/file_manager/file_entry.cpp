@@ -103,10 +103,22 @@ void sort_entries(std::vector<FileEntry>& entries) {
     if (a.dir != b.dir) return a.dir;
     return a.name < b.name;
   });
-  std::vector<FileEntry> sorted;
-  sorted.reserve(entries.size());
-  for (Key& key : keys) sorted.push_back(std::move(entries[key.index]));
-  entries = std::move(sorted);
+  // Put in place by following each cycle of the order, without a second
+  // vector of entries: a huge folder's listing is held once.
+  std::vector<std::size_t> from(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) from[i] = keys[i].index;
+  keys = {};
+  for (std::size_t start = 0; start < from.size(); ++start) {
+    if (from[start] == start) continue;
+    FileEntry moving = std::move(entries[start]);
+    std::size_t at = start;
+    while (from[at] != start) {
+      entries[at] = std::move(entries[from[at]]);
+      at = std::exchange(from[at], at);
+    }
+    entries[at] = std::move(moving);
+    from[at] = at;
+  }
 }
 
 }  // namespace kovel::file_manager
