@@ -1,6 +1,7 @@
 #include "file_manager/file_manager_commands.h"
 
-#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "config/start_address.h"
 #include "file_manager/browse.h"
