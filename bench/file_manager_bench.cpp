@@ -2,14 +2,18 @@
 // the same work, on the same trees in the same run: a listing beside
 // `ls -la`, a search beside `find -iname`, properties beside `du -sb`,
 // copies beside `cp` and `cp -r`, a move across file systems beside `mv`.
-// The commands run on the main thread, so each figure is also how long a
-// call holds it; the answer is serialised as the page receives it.
+// The commands run on the blocking pool; a listing's figures also give the
+// main thread's part (the answer's hand-over to the page), and the peak
+// memory of building the answer and its envelope beside the answer's size.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +22,9 @@
 #include "file_manager/properties.h"
 #include "file_manager/transfer.h"
 #include "platform/process.h"
+#include "shell/gtk/gtk_bridge.h"
+#include "shell/gtk/invoke_message.h"
+#include "shell/written_json.h"
 #include "support/temporary_folder.h"
 
 namespace {
@@ -108,15 +115,49 @@ const fs::path& search_root() {
   return root;
 }
 
+// A figure of /proc/self/status ("VmRSS:", "VmHWM:"), in bytes.
+double status_bytes(std::string_view key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(key)) return std::stod(line.substr(key.size())) * 1024;
+  return 0;
+}
+
+// Resident memory as it stands, with the peak reset to it.
+double resident_now() {
+  ::malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return status_bytes("VmRSS:");
+}
+
+// The listing as the shell answers it: read and written on the blocking
+// pool, put in its envelope there, then handed over on the main thread,
+// where the bridge makes it a script string for the page.
 void fm_list(benchmark::State& state, std::size_t count) {
   const std::string folder = listing_folder(count).string();
-  std::size_t answer_bytes = 0;
+  // Every large block straight from the system and back to it, so that the
+  // resident figures follow the blocks the listing takes.
+  ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  JSCContext* script = jsc_context_new();
+  double answer_bytes = 0, peak_bytes = 0, hold_ns = 0;
   for (auto _ : state) {
-    const auto listed = file_manager::list_folder(folder);
+    const double before = resident_now();
+    auto listed = file_manager::list_folder(folder);
     if (!listed) return state.SkipWithError(listed.error().c_str());
-    answer_bytes = listed->dump().size();
+    shell::Answer answer{true, std::move(*listed)};
+    answer_bytes = static_cast<double>(shell::written_text(answer.value)->size());
+    const std::string envelope = shell::gtk::answer_envelope(answer);
+    answer.value = nullptr;
+    peak_bytes = status_bytes("VmHWM:") - before;
+    const auto handed = std::chrono::steady_clock::now();
+    JSCValue* value = shell::gtk::answer_script_string(script, envelope);
+    hold_ns = static_cast<double>(std::chrono::nanoseconds(std::chrono::steady_clock::now() - handed).count());
+    g_object_unref(value);
   }
-  state.counters["answer_bytes"] = static_cast<double>(answer_bytes);
+  g_object_unref(script);
+  state.counters["answer_bytes"] = answer_bytes;
+  state.counters["peak_bytes"] = peak_bytes;
+  state.counters["hold_ns"] = hold_ns;
 }
 
 void fm_list_baseline(benchmark::State& state, std::size_t count) {
@@ -129,8 +170,9 @@ void fm_search(benchmark::State& state) {
   const std::string root = search_root().string();
   for (auto _ : state) {
     const auto found = file_manager::search_tree(root, "needle", 500);
-    if (found.at("entries").size() != 6) return state.SkipWithError("the needles were not all found");
-    benchmark::DoNotOptimize(found.dump().size());
+    const auto* text = shell::written_text(found);
+    if (nlohmann::json::parse(text->begin(), text->end()).at("entries").size() != 6)
+      return state.SkipWithError("the needles were not all found");
   }
 }
 

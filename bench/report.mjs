@@ -23,12 +23,27 @@ const meets = ([comparison, bound], ratio) =>
   comparison === '≥' ? ratio >= bound : comparison === '≤' ? ratio <= bound : Math.abs(ratio - bound) <= bound / 10;
 
 // The aims of the figures that are a time beside the baseline's time.
-const timeAims = [['fm_', ['≤', 2]], ['sysmon_processes_', ['≤', 1]], ['invoke_noop', ['≤', 3]]];
+const timeAims = [['fm_list_', ['≤', 1.5]], ['fm_', ['≤', 2]], ['sysmon_processes_', ['≤', 1]], ['invoke_noop', ['≤', 3]]];
 const timeAim = (name) => timeAims.find(([prefix]) => name.startsWith(prefix))?.[1] ?? null;
 
 for (const [name, result] of medians) {
   const baseline = medians.get(`${name}_baseline`);
   if (baseline) line(name, result.ns, `${name}_baseline`, baseline.ns, 'ns', timeAim(name));
+}
+
+// A folder's listing: the main thread's part, the answer's hand-over to the
+// page included, beside ls and beside its aim; the peak memory of building
+// the answer and its envelope beside the answer's size.
+for (const [size, holdAimMs] of [['100k', 50], ['1M', 500]]) {
+  const listing = medians.get(`fm_list_${size}`);
+  const ls = medians.get(`fm_list_${size}_baseline`);
+  if (!listing || !ls) continue;
+  const what = `fm_list of ${size} entries`;
+  const holdMs = listing.counters.hold_ns / 1e6;
+  line(`${what}, main-thread hold`, holdMs, 'ls -la of the same folder', ls.ns / 1e6, 'ms');
+  line(`${what}, main-thread hold`, holdMs, `the aim, ${holdAimMs} ms`, holdAimMs, 'ms', ['≤', 1]);
+  line(`${what}, peak memory`, listing.counters.peak_bytes / 2 ** 20, 'the answer\'s size',
+    listing.counters.answer_bytes / 2 ** 20, 'MiB', ['≤', 2]);
 }
 
 // A snapshot's latency percentiles beside those of plain reads of its files.

@@ -6,15 +6,18 @@
 #include "file_manager/file_entry.h"
 #include "file_manager/folder_listing.h"
 #include "file_manager/path_split.h"
+#include "file_manager/shown_path.h"
 #include "file_manager/tree_walk.h"
 #include "util/unicode_case.h"
-#include "util/utf8.h"
 
 namespace kovel::file_manager {
 
 using nlohmann::json;
 
-Result<json> list_folder(std::string_view path) {
+namespace {
+
+// Every entry of the folder, in listing order.
+Result<std::vector<FileEntry>> folder_entries(std::string_view path) {
   Result<FolderListing> listing = FolderListing::open(path);
   if (!listing) return error(listing.error());
   std::vector<FileEntry> entries;
@@ -22,18 +25,32 @@ Result<json> list_folder(std::string_view path) {
     if (auto entry = read_entry(listing->descriptor(), item->name, join_path(path, item->name)))
       entries.push_back(std::move(*entry));
   }
+  return entries;
+}
+
+}  // namespace
+
+Result<json> list_folder(std::string_view path) {
+  Result<std::vector<FileEntry>> read = folder_entries(path);
+  if (!read) return error(read.error());
+  std::vector<FileEntry>& entries = *read;
   sort_entries(entries);
-  json listed = json::array();
-  for (const FileEntry& entry : entries) listed.push_back(entry_json(entry));
   const auto parent = parent_path(path);
-  return json{{"path", std::string(path)},
-              {"parent", parent ? json(std::string(*parent)) : json(nullptr)},
-              {"entries", std::move(listed)}};
+  return shell::write_json([&](shell::JsonWriter& out) {
+    out.raw("{").key("entries", true);
+    write_entries(out, entries);
+    out.key("parent");
+    if (parent)
+      out.string(shown_path(*parent));
+    else
+      out.raw("null");
+    out.key("path").string(shown_path(path)).raw("}");
+  });
 }
 
 json search_tree(std::string_view root, std::string_view query, std::uint64_t limit, std::uint64_t visit_cap) {
   const std::string folded_query = fold_case(query);
-  json found = json::array();
+  std::vector<FileEntry> found;
   std::uint64_t visits = 0;
   bool capped = false;
   TreeWalk walk{std::string(root)};
@@ -44,13 +61,18 @@ json search_tree(std::string_view root, std::string_view query, std::uint64_t li
     }
     ++visits;
     if (found.size() >= limit) break;
-    if (fold_case(utf8::replace_invalid(item->name)).find(folded_query) != std::string::npos) {
+    if (fold_case(shown_path(item->name)).find(folded_query) != std::string::npos) {
       if (auto entry = read_entry(item->folder, item->name, join_path(item->folder_path, item->name)))
-        found.push_back(entry_json(*entry));
+        found.push_back(std::move(*entry));
     }
     if (!item->mount_point && is_walkable_folder(item->folder, {item->name, item->kind})) walk.enter();
   }
-  return json{{"complete", !capped && found.size() < limit}, {"entries", std::move(found)}};
+  const bool complete = !capped && found.size() < limit;
+  return shell::write_json([&](shell::JsonWriter& out) {
+    out.raw("{").key("complete", true).boolean(complete).key("entries");
+    write_entries(out, found);
+    out.raw("}");
+  });
 }
 
 }  // namespace kovel::file_manager

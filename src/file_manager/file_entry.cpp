@@ -8,8 +8,8 @@
 #include <cerrno>
 
 #include "file_manager/path_split.h"
+#include "file_manager/shown_path.h"
 #include "util/unicode_case.h"
-#include "util/utf8.h"
 
 namespace kovel::file_manager {
 namespace {
@@ -39,8 +39,8 @@ std::optional<FileEntry> read_entry(int folder, const char* name, std::string_vi
     if (::statx(folder, name, AT_NO_AUTOMOUNT, wanted, &target) == 0) chosen = target;
   }
   const std::string_view shown_name = final_component(path).value_or(path);
-  entry.name = utf8::replace_invalid(shown_name);
-  entry.path = utf8::replace_invalid(path);
+  entry.name = shown_path(shown_name);
+  entry.path = shown_path(path);
   entry.dir = S_ISDIR(chosen.stx_mode);
   entry.size = entry.dir ? 0 : chosen.stx_size;
   entry.modified = seconds_since_1970(chosen.stx_mtime);
@@ -48,7 +48,7 @@ std::optional<FileEntry> read_entry(int folder, const char* name, std::string_vi
   entry.hidden = shown_name.starts_with('.');
   entry.readonly = cannot_be_written(folder, name);
   if (const auto component = final_component(path)) {
-    if (const auto extension = split_name(*component).extension) entry.ext = lower_case(*extension);
+    if (const auto extension = split_name(*component).extension) entry.ext = lower_case(shown_path(*extension));
   }
   return entry;
 }
@@ -58,11 +58,36 @@ std::optional<FileEntry> read_entry(std::string_view path) {
   return read_entry(AT_FDCWD, text.c_str(), path);
 }
 
+void write_entry(shell::JsonWriter& out, const FileEntry& entry) {
+  out.raw("{");
+  out.key("created", true).number(entry.created);
+  out.key("dir").boolean(entry.dir);
+  out.key("ext").string(entry.ext);
+  out.key("hidden").boolean(entry.hidden);
+  out.key("link").boolean(entry.link);
+  out.key("modified").number(entry.modified);
+  out.key("name").string(entry.name);
+  out.key("path").string(entry.path);
+  out.key("readonly").boolean(entry.readonly);
+  out.key("size").number(entry.size);
+  out.raw("}");
+}
+
 nlohmann::json entry_json(const FileEntry& entry) {
-  return {{"name", entry.name},         {"path", entry.path},     {"dir", entry.dir},
-          {"size", entry.size},         {"modified", entry.modified}, {"created", entry.created},
-          {"hidden", entry.hidden},     {"link", entry.link},     {"readonly", entry.readonly},
-          {"ext", entry.ext}};
+  shell::JsonWriter out;
+  write_entry(out, entry);
+  const nlohmann::json written = out.take();
+  const std::vector<std::uint8_t>& text = *shell::written_text(written);
+  return nlohmann::json::parse(text.begin(), text.end());
+}
+
+void write_entries(shell::JsonWriter& out, const std::vector<FileEntry>& entries) {
+  out.raw("[");
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) out.raw(",");
+    write_entry(out, entries[i]);
+  }
+  out.raw("]");
 }
 
 void sort_entries(std::vector<FileEntry>& entries) {
@@ -78,10 +103,22 @@ void sort_entries(std::vector<FileEntry>& entries) {
     if (a.dir != b.dir) return a.dir;
     return a.name < b.name;
   });
-  std::vector<FileEntry> sorted;
-  sorted.reserve(entries.size());
-  for (Key& key : keys) sorted.push_back(std::move(entries[key.index]));
-  entries = std::move(sorted);
+  // Put in place by following each cycle of the order, without a second
+  // vector of entries: a huge folder's listing is held once.
+  std::vector<std::size_t> from(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) from[i] = keys[i].index;
+  keys = {};
+  for (std::size_t start = 0; start < from.size(); ++start) {
+    if (from[start] == start) continue;
+    FileEntry moving = std::move(entries[start]);
+    std::size_t at = start;
+    while (from[at] != start) {
+      entries[at] = std::move(entries[from[at]]);
+      at = std::exchange(from[at], at);
+    }
+    entries[at] = std::move(moving);
+    from[at] = at;
+  }
 }
 
 }  // namespace kovel::file_manager

@@ -12,10 +12,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/written_json.h"
+
 namespace kovel::file_manager {
 
 struct FileEntry {
-  std::string name;  // valid UTF-8: a byte that is none became U+FFFD
+  std::string name;  // as pages see it (shown_path.h)
   std::string path;  // likewise
   bool dir = false;
   std::uint64_t size = 0;
@@ -34,7 +36,12 @@ std::optional<FileEntry> read_entry(int folder, const char* name, std::string_vi
 // The entry of a path named by itself.
 std::optional<FileEntry> read_entry(std::string_view path);
 
+// The entry's object, its keys in byte order.
+void write_entry(shell::JsonWriter& out, const FileEntry& entry);
 nlohmann::json entry_json(const FileEntry& entry);
+
+// An array of the entries' objects.
+void write_entries(shell::JsonWriter& out, const std::vector<FileEntry>& entries);
 
 // Folders first, then by lower-cased name, byte by byte; a stable sort, so
 // names equal under that keep their listing order.

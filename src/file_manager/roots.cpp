@@ -10,6 +10,7 @@
 
 #include "config/build_settings.h"
 #include "file_manager/path_split.h"
+#include "file_manager/shown_path.h"
 #include "platform/base_directories.h"
 #include "util/utf8.h"
 
@@ -78,11 +79,11 @@ std::vector<std::string> user_visible_mounts(const std::vector<platform::MountEn
 }
 
 json places(std::string_view home) {
-  json found = json::array({{{"id", "home"}, {"path", std::string(home)}}});
+  json found = json::array({{{"id", "home"}, {"path", shown_path(home)}}});
   for (const Place& place : well_known_places) {
     const std::optional<std::string> folder = place_folder(place, home);
     if (folder && is_existing_folder(*folder))
-      found.push_back({{"id", std::string(place.id)}, {"path", utf8::replace_invalid(*folder)}});
+      found.push_back({{"id", std::string(place.id)}, {"path", shown_path(*folder)}});
   }
   return found;
 }
@@ -91,7 +92,7 @@ json roots() {
   json drives = json::array();
   const auto table = platform::read_mount_table();
   for (const std::string& mount : user_visible_mounts(table ? *table : std::vector<platform::MountEntry>{}, user_name())) {
-    const std::string shown = utf8::replace_invalid(mount);
+    const std::string shown = shown_path(mount);
     drives.push_back({{"name", shown}, {"path", shown}});
   }
   return {{"drives", std::move(drives)}, {"places", places(home_folder())}, {"sep", "/"}};

@@ -50,5 +50,28 @@ TEST_F(FileManagerScenario, ThePageBrowsesAndChangesFilesThroughTheCommands) {
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "hello.txt"));
 }
 
+TEST_F(FileManagerScenario, APageActsOnTheEntryItsListingNamedNeverOneThatLooksAlike) {
+  const testing::TemporaryFolder folder("kovel-fm-e2e-");
+  ASSERT_FALSE(folder.path().empty());
+  const std::string root = folder.path().string();
+  std::ofstream(folder.path() / "a\xff") << "byte";
+  std::ofstream(folder.path() / "a\xEF\xBF\xBD") << "replacement";
+  ASSERT_NO_FATAL_FAILURE(launch("file-manager-names.html?folder=" + root));
+  const auto answers = result("file-manager-names");
+  ASSERT_TRUE(answers && answers->is_array() && answers->size() == 4) << (answers ? answers->dump() : "no result");
+  const json& a = *answers;
+
+  ASSERT_EQ(a[0]["ok"]["entries"].size(), 2u) << a[0];
+  EXPECT_NE(a[0]["ok"]["entries"][0]["path"], a[0]["ok"]["entries"][1]["path"]);
+  EXPECT_EQ(a[1], json({{"ok", {{"done", 1}}}}));
+  EXPECT_EQ(a[2], json({{"error", "invalid path"}}));
+  ASSERT_EQ(a[3]["ok"]["entries"].size(), 1u) << a[3];
+  EXPECT_EQ(a[3]["ok"]["entries"][0]["path"], root + "/a\uFFFD\uFFFD");
+
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "a\xff"));
+  std::ifstream kept(folder.path() / "a\xEF\xBF\xBD");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "replacement");
+}
+
 }  // namespace
 }  // namespace kovel::e2e

@@ -4,12 +4,15 @@
 // stand-in, moving, copying, the trash and properties, failures included.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
+#include <set>
 #include <tuple>
 
 #include "config/build_settings.h"
@@ -17,6 +20,7 @@
 #include "file_manager/file_manager_commands.h"
 #include "file_manager/fixture_tree.h"
 #include "file_manager/preview.h"
+#include "support/answers.h"
 #include "support/shell_calls.h"
 #include "support/stand_ins.h"
 #include "util/base64.h"
@@ -131,6 +135,132 @@ TEST_F(FileManagerEditionTest, APathWithANulIsRefusedBeforeItCanNameTheFolderBef
   EXPECT_EQ(listed(tree_ / "a"), std::vector<std::string>{"kept.txt"});
 }
 
+// Two names that the system keeps apart but plain U+FFFD replacement would
+// show alike: a byte that is not UTF-8, and the real U+FFFD character.
+class NamesThatAreNotUtf8 : public FileManagerEditionTest {
+ protected:
+  static constexpr std::string_view byte_name = "a\xff", replacement_name = "a\xEF\xBF\xBD";
+  static constexpr std::string_view byte_shown = "a\uFFFD" "ff", replacement_shown = "a\uFFFD\uFFFD";
+
+  NamesThatAreNotUtf8() {
+    tree_.file(std::string("d/") += byte_name, "byte");
+    tree_.file(std::string("d/") += replacement_name, "replacement");
+    tree_.folder("into");
+  }
+  std::string shown(std::string_view relative) const { return tree_ / relative; }
+  // Each entry's content by the name it has on disk, in d.
+  std::map<std::string, std::string> folder_d() const {
+    std::map<std::string, std::string> found;
+    for (const auto& item : fs::directory_iterator(tree_ / "d"))
+      found[item.path().filename().string()] = item.is_regular_file() ? tree_.read("d/" + item.path().filename().string()) : "";
+    return found;
+  }
+  const std::string byte_path = shown(std::string("d/") += byte_shown);
+  const std::string replacement_path = shown(std::string("d/") += replacement_shown);
+};
+
+TEST_F(NamesThatAreNotUtf8, ListSearchPreviewAndPropertiesTellThemApart) {
+  const json listing = call("fm_list", {{"path", tree_ / "d"}});
+  ASSERT_EQ(listing.at("entries").size(), 2u) << listing;
+  std::map<std::string, std::string> path_of;
+  for (const json& entry : listing.at("entries")) path_of[entry.at("name")] = entry.at("path");
+  EXPECT_EQ(path_of, (std::map<std::string, std::string>{{std::string(byte_shown), byte_path},
+                                                         {std::string(replacement_shown), replacement_path}}));
+
+  std::set<std::string> found;
+  const json search = call("fm_search", {{"root", tree_ / "d"}, {"query", "A"}});
+  for (const json& entry : search.at("entries"))
+    found.insert(entry.at("path").get<std::string>());
+  EXPECT_EQ(found, (std::set<std::string>{byte_path, replacement_path}));
+  EXPECT_EQ(call("fm_search", {{"root", tree_ / "d"}, {"query", "\uFFFDff"}}).at("entries").size(), 1u)
+      << "a name is matched as it is shown";
+
+  EXPECT_EQ(call("fm_preview", {{"path", byte_path}}).at("text"), "byte");
+  EXPECT_EQ(call("fm_preview", {{"path", replacement_path}}).at("text"), "replacement");
+  EXPECT_EQ(call("fm_props", {{"path", byte_path}}).at("size"), 4);
+  EXPECT_EQ(call("fm_props", {{"path", replacement_path}}).at("size"), 11);
+  EXPECT_EQ(call("fm_props", {{"path", replacement_path}}).at("name"), replacement_shown);
+}
+
+TEST_F(NamesThatAreNotUtf8, EveryChangeReachesTheEntryThePathNamesAndNoOther) {
+  EXPECT_EQ(call("fm_trash", {{"paths", {byte_path}}}), json({{"done", 1}}));
+  EXPECT_EQ(folder_d(), (std::map<std::string, std::string>{{std::string(replacement_name), "replacement"}}));
+  EXPECT_EQ(fs::symlink_status(trashed(byte_name)).type(), fs::file_type::regular);
+
+  tree_.file(std::string("d/") += byte_name, "byte");
+  EXPECT_EQ(call("fm_rename", {{"path", byte_path}, {"name", "b\uFFFD" "fe"}}), json({{"path", shown("d/b\uFFFD" "fe")}}));
+  EXPECT_EQ(tree_.read("d/b\xfe"), "byte");
+  EXPECT_EQ(call("fm_rename", {{"path", shown("d/b\uFFFD" "fe")}, {"name", std::string(byte_shown)}}),
+            json({{"path", byte_path}}));
+
+  EXPECT_EQ(call("fm_new_file", {{"path", byte_path}}), json({{"path", shown("d/a\uFFFD" "ff (2)")}}));
+  EXPECT_TRUE(tree_.exists("d/a\xff (2)"));
+  EXPECT_EQ(call("fm_mkdir", {{"path", replacement_path}}), json({{"path", shown("d/a\uFFFD\uFFFD (2)")}}));
+  EXPECT_TRUE(fs::is_directory(tree_ / "d/a\xEF\xBF\xBD (2)"));
+  EXPECT_EQ(call("fm_mkdir", {{"path", shown("d/new\uFFFD" "80")}}), json({{"path", shown("d/new\uFFFD" "80")}}));
+  EXPECT_TRUE(fs::is_directory(tree_ / "d/new\x80"));
+
+  EXPECT_EQ(call("fm_copy", {{"sources", {replacement_path}}, {"dest", tree_ / "into"}}), json({{"done", 1}}));
+  EXPECT_EQ(tree_.read(std::string("into/") += replacement_name), "replacement");
+  EXPECT_EQ(call("fm_move", {{"sources", {byte_path}}, {"dest", shown("d/new\uFFFD" "80")}}), json({{"done", 1}}));
+  EXPECT_EQ(tree_.read(std::string("d/new\x80/") += byte_name), "byte");
+  EXPECT_EQ(tree_.read(std::string("d/") += replacement_name), "replacement");
+
+  ProgramDirectory programs{ProgramDirectory::Search::only};
+  programs.add_stand_in("xdg-open");
+  EXPECT_EQ(call("fm_open", {{"path", replacement_path}}), nullptr);
+  EXPECT_EQ(programs.runs_once(1), (std::vector<Argv>{{"xdg-open", tree_ / ("d/" + std::string(replacement_name))}}));
+}
+
+TEST_F(NamesThatAreNotUtf8, ATextNoListingGivesIsRefusedAndChangesNothing) {
+  const json invalid = failure("invalid path");
+  // The names as plain replacement would show them, an escape of a byte
+  // that needs none, digits a listing never writes, a marker on its own.
+  for (const std::string& text : {shown("d/a\uFFFD"), shown("d/\uFFFD" "61\uFFFD" "ff"), shown("d/a\uFFFD" "FF"),
+                                  shown("d/a\uFFFD" "f")}) {
+    const std::tuple<std::string, json, json> calls[] = {
+        {"fm_list", {{"path", text}}, invalid},
+        {"fm_search", {{"root", text}, {"query", ""}}, json({{"complete", true}, {"entries", json::array()}})},
+        {"fm_preview", {{"path", text}}, invalid},
+        {"fm_props", {{"path", text}}, failure("not found")},
+        {"fm_open", {{"path", text}}, invalid},
+        {"fm_new_file", {{"path", text}}, invalid},
+        {"fm_mkdir", {{"path", text}}, invalid},
+        {"fm_rename", {{"path", text}, {"name", "b"}}, invalid},
+        {"fm_rename", {{"path", byte_path}, {"name", "b\uFFFD"}}, failure("invalid name")},
+        {"fm_move", {{"sources", {byte_path, text}}, {"dest", tree_ / "into"}}, invalid},
+        {"fm_copy", {{"sources", {byte_path}}, {"dest", text}}, invalid},
+        {"fm_trash", {{"paths", {replacement_path, text}}}, invalid},
+    };
+    for (const auto& [command, args, answer] : calls) EXPECT_EQ(call(command, args), answer) << command << " " << text;
+  }
+  EXPECT_EQ(folder_d(), (std::map<std::string, std::string>{{std::string(byte_name), "byte"},
+                                                            {std::string(replacement_name), "replacement"}}));
+  EXPECT_TRUE(fs::is_empty(tree_ / "into"));
+}
+
+TEST_F(FileManagerEditionTest, AHugeFolderDoesNotHoldAnotherWindowsCall) {
+  const std::string huge = tree_.folder("huge");
+  for (int i = 0; i < 40'000; ++i) {
+    const std::string name = huge + "/entry-" + std::to_string(i);
+    ::close(::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  }
+  tree_.fifo("huge/pipe");
+  kovel::testing::Answers answers;
+  shell::Call listing = answers.call("huge", "fm_list", json{{"path", huge}}, "main");
+  listing.origin = calls_.backend().calling_page("main");
+  calls_.shell().dispatcher().dispatch(std::move(listing), calls_.shell().app());
+
+  EXPECT_EQ(calls_.call("fm_roots", json::object(), "private-b"), failure("file manager: not the application's own page"));
+  EXPECT_EQ(answers.times_answered("huge"), 0u) << "the other window was answered while the folder was read";
+  ASSERT_TRUE(answers.wait_for(1));
+  const shell::Answer listed = answers.answer("huge");
+  ASSERT_TRUE(listed.ok);
+  const auto* text = shell::written_text(listed.value);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(json::parse(text->begin(), text->end()).at("entries").size(), 40'001u);
+}
+
 TEST_F(FileManagerEditionTest, RootsNameTheSystemRootAndTheUsersPlaces) {
   const json roots = call("fm_roots");
   EXPECT_EQ(roots.at("sep"), "/");
@@ -159,7 +289,7 @@ TEST_F(FileManagerEditionTest, ListSortsFoldersFirstAndNamesTheParent) {
   ASSERT_EQ(order.size(), 8u);
   EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 4),
             (std::vector<std::string>{"A", "c", "a.txt", "b.txt"}));
-  EXPECT_EQ(std::vector<std::string>(order.begin() + 4, order.begin() + 5), std::vector<std::string>{"bad\uFFFD"});
+  EXPECT_EQ(std::vector<std::string>(order.begin() + 4, order.begin() + 5), std::vector<std::string>{"bad\uFFFD" "fe"});
   EXPECT_EQ(order[5], "dangling");
   EXPECT_TRUE((order[6] == "Same" && order[7] == "same") || (order[6] == "same" && order[7] == "Same"))
       << "names equal but for case keep the listing's order, side by side";
@@ -173,9 +303,9 @@ TEST_F(FileManagerEditionTest, ListSortsFoldersFirstAndNamesTheParent) {
   EXPECT_EQ(call("fm_list", {{"path", tree_ / "missing"}}), os_failure(ENOENT));
   EXPECT_EQ(call("fm_list", {{"path", tree_ / "mix/a.txt"}}), os_failure(ENOTDIR));
   EXPECT_EQ(call("fm_list", {{"path", std::string("/tmp\0/x", 7)}}), failure("invalid path"));
-  // An entry with a name that is no UTF-8 is shown repaired, and acting on
-  // the repaired name fails cleanly instead of finding another file.
-  EXPECT_EQ(call("fm_rename", {{"path", tree_ / "mix/bad\uFFFD"}, {"name", "good"}}), os_failure(ENOENT));
+  // An entry with a name that is no UTF-8 is shown with its byte, and the
+  // path shown reaches it.
+  EXPECT_EQ(call("fm_rename", {{"path", tree_ / "mix/bad\uFFFD" "fe"}, {"name", "good"}}), json({{"path", tree_ / "mix/good"}}));
 }
 
 TEST_F(FileManagerEditionTest, ListShowsALinkByItsTargetAndADanglingLinkByItself) {

@@ -11,6 +11,7 @@
 #include "file_manager/free_name.h"
 #include "file_manager/path_split.h"
 #include "file_manager/roots.h"
+#include "file_manager/shown_path.h"
 #include "file_manager/fixture_tree.h"
 
 namespace kovel::file_manager {
@@ -54,6 +55,41 @@ TEST(PathSplit, ParentAndFinalComponent) {
   EXPECT_EQ(with_final_component("/x/report.txt", "notes.md"), "/x/notes.md");
   EXPECT_EQ(with_final_component("/x/folder/", "other"), "/x/other");
   EXPECT_EQ(with_final_component("a", "b"), "b");
+}
+
+TEST(ShownPaths, EveryPathIsShownAsOneTextThatMapsBackToItsBytes) {
+  struct Case {
+    std::string_view path;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"/home/u/notes.txt", "/home/u/notes.txt"},
+      {"/t/\xCE\xB1\xCE\xB2", "/t/\xCE\xB1\xCE\xB2"},
+      {"/t/a\xff", "/t/a\xEF\xBF\xBD" "ff"},
+      {"/t/a\xEF\xBF\xBD", "/t/a\xEF\xBF\xBD\xEF\xBF\xBD"},
+      // A valid name that merely looks like an escape.
+      {"/t/a\xEF\xBF\xBD" "ff", "/t/a\xEF\xBF\xBD\xEF\xBF\xBD" "ff"},
+      {"/t/\xE2\x82/x", "/t/\xEF\xBF\xBD" "e2\xEF\xBF\xBD" "82/x"},
+      {"/t/\xED\xA0\x80", "/t/\xEF\xBF\xBD" "ed\xEF\xBF\xBD" "a0\xEF\xBF\xBD" "80"},
+      {"\x80" "1", "\xEF\xBF\xBD" "801"},
+  };
+  for (const auto& [path, shown] : cases) {
+    EXPECT_EQ(shown_path(path), shown) << path;
+    EXPECT_EQ(system_path(shown), std::string(path)) << shown;
+  }
+}
+
+TEST(ShownPaths, TextsThatNoPathIsShownAsNameNothing) {
+  const std::string_view refused[] = {
+      std::string_view("/t/a\0b", 6),
+      "/t/a\xEF\xBF\xBD",        // a marker that escapes nothing
+      "/t/a\xEF\xBF\xBD" "f",     // one digit
+      "/t/a\xEF\xBF\xBD" "FF",    // not the digits a listing writes
+      "/t/a\xEF\xBF\xBD" "41",    // a byte that needs no escape
+      "/t/a\xEF\xBF\xBD" "ce\xEF\xBF\xBD" "b1",  // bytes that make a character
+      "/t/a\xff",                  // not UTF-8 at all
+  };
+  for (const std::string_view text : refused) EXPECT_EQ(system_path(text), std::nullopt) << text;
 }
 
 TEST(Names, StemExtensionAndNumberedVariants) {
@@ -168,8 +204,8 @@ TEST(Entries, FlagsKindsAndTimesOfAFixtureTree) {
 
   const auto invalid = read_entry(tree / "bad\xff.TXT");
   ASSERT_TRUE(invalid);
-  EXPECT_EQ(invalid->name, "bad\uFFFD.TXT");
-  EXPECT_EQ(invalid->path, tree / "bad\uFFFD.TXT");
+  EXPECT_EQ(invalid->name, "bad\uFFFD" "ff.TXT");
+  EXPECT_EQ(invalid->path, tree / "bad\uFFFD" "ff.TXT");
   EXPECT_EQ(invalid->ext, "txt");
   EXPECT_NO_THROW(static_cast<void>(entry_json(*invalid).dump()));
 
@@ -211,19 +247,26 @@ TEST(FolderListing, ABelowFolderIsNeverReachedThroughALink) {
   EXPECT_FALSE(FolderListing::open(tree / "real/inside.txt"));
 }
 
+// A written answer as the page reads it.
+json read_back(const json& written) {
+  const auto* text = shell::written_text(written);
+  return text ? json::parse(text->begin(), text->end()) : json();
+}
+
 std::vector<std::string> names_of(const json& found) {
   std::vector<std::string> names;
-  for (const json& entry : found.at("entries")) names.push_back(entry.at("name"));
+  const json read = read_back(found);
+  for (const json& entry : read.at("entries")) names.push_back(entry.at("name"));
   return names;
 }
 
 TEST(Search, StopsAtTheVisitCapAndSaysItIsIncomplete) {
   const FixtureTree tree;
   for (const char* name : {"one.log", "two.log", "three.txt", "four.log"}) tree.file(name);
-  const json all = search_tree(tree.root().string(), ".log", 500, 4);
+  const json all = read_back(search_tree(tree.root().string(), ".log", 500, 4));
   EXPECT_EQ(all.at("entries").size(), 3u);
   EXPECT_TRUE(all.at("complete")) << "exactly the cap is a whole walk";
-  const json capped = search_tree(tree.root().string(), "", 500, 3);
+  const json capped = read_back(search_tree(tree.root().string(), "", 500, 3));
   EXPECT_EQ(capped.at("entries").size(), 3u);
   EXPECT_FALSE(capped.at("complete"));
 }

@@ -9,6 +9,7 @@
 
 #include "shell/resource_table.h"
 #include "shell/shell.h"
+#include "shell/written_json.h"
 #include "support/answers.h"
 #include "support/test_backend.h"
 
@@ -40,7 +41,10 @@ class ShellCalls {
     // What the command asked of the windows has reached them.
     backend_->settle();
     const shell::Answer answer = answers_.answer(id);
-    return answer.ok ? answer.value : nlohmann::json{{"error", answer.value}};
+    if (!answer.ok) return {{"error", answer.value}};
+    // A written answer is read back as the page would read it.
+    if (const auto* text = shell::written_text(answer.value)) return nlohmann::json::parse(text->begin(), text->end());
+    return answer.value;
   }
 
   TestBackend& backend() { return *backend_; }

@@ -28,6 +28,7 @@
 #include "shell/gtk/gtk_load_error.h"
 #include "shell/gtk/invoke_message.h"
 #include "shell/gtk/page_event.h"
+#include "shell/written_json.h"
 #include "util/base64.h"
 
 // Under LeakSanitizer: the font configuration and the script engine keep
@@ -107,6 +108,7 @@ TEST(InvokeMessage, AnswersAsTheBridgeScriptReadsThem) {
       {{true, json{{"b", 1}, {"a", "x"}}}, R"({"ok":true,"value":{"a":"x","b":1}})"},
       {{false, "bad \"name\""}, R"({"ok":false,"value":"bad \"name\""})"},
       {{true, "\xc3\xa9\xff"}, "{\"ok\":true,\"value\":\"\xc3\xa9\xef\xbf\xbd\"}"},
+      {{true, JsonWriter().raw("[").string("as written").raw(",{}]").take()}, R"({"ok":true,"value":["as written",{}]})"},
   };
   for (const auto& [answer, envelope] : cases) EXPECT_EQ(answer_envelope(answer), envelope);
 }

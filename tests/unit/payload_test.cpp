@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/payload.h"
+#include "shell/written_json.h"
 
 namespace kovel::shell {
 namespace {
@@ -120,6 +121,39 @@ TEST(Payload, ReadsMangledTextsAsTheJsonLibraryDoes) {
     expect_as_the_library_reads(text);
     if (HasFailure()) return;
   }
+}
+
+TEST(JsonWriter, WritesTextThatReadsBackAsTheValuesGivenAtTheSizeItMeasured) {
+  using nlohmann::json;
+  const std::pair<std::string_view, std::string_view> strings[] = {
+      {"plain", "plain"},
+      {"say \"hi\" \\ there", "say \"hi\" \\ there"},
+      {"a\nb\tc\rd\be\ff", "a\nb\tc\rd\be\ff"},
+      {"\x01\x1f", "\x01\x1f"},
+      {"\xce\xb1 \xe2\x80\xa8 \xf0\x9f\x98\x80", "\xce\xb1 \xe2\x80\xa8 \xf0\x9f\x98\x80"},
+      {"bad\xff\xe2\x82", "bad\xef\xbf\xbd\xef\xbf\xbd"},
+  };
+  const auto write = [&](JsonWriter& out) {
+    out.raw("{").key("numbers", true).raw("[").number(0).raw(",").number(UINT64_MAX).raw("]");
+    out.key("flags").raw("[").boolean(true).raw(",").boolean(false).raw("]").key("strings").raw("[");
+    for (std::size_t i = 0; i < std::size(strings); ++i) (i ? out.raw(",") : out).string(strings[i].first);
+    out.raw("]}");
+  };
+  JsonWriter measure = JsonWriter::measuring();
+  write(measure);
+  const json written = write_json(write);
+  const auto* text = written_text(written);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->size(), measure.size());
+  EXPECT_EQ(text->capacity(), measure.size()) << "written at the size measured, never grown";
+  const auto read = parse_payload(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->at("numbers"), json::array({0, UINT64_MAX}));
+  EXPECT_EQ(read->at("flags"), json::array({true, false}));
+  for (std::size_t i = 0; i < std::size(strings); ++i) EXPECT_EQ(read->at("strings")[i], strings[i].second) << i;
+
+  EXPECT_EQ(written_text(json::binary({1, 2})), nullptr) << "only a writer's value is written text";
+  EXPECT_EQ(written_text(json("text")), nullptr);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ class PendingReply {
   void settle(const std::string& envelope) {
     GObject* view = static_cast<GObject*>(g_weak_ref_get(&view_));
     if (!view) return;
-    JSCValue* value = jsc_value_new_string(context_, envelope.c_str());
+    JSCValue* value = answer_script_string(context_, envelope);
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
     g_object_unref(view);
@@ -61,6 +61,13 @@ Result<InvokeMessage> read_message(JSCValue* message, const InvokeHandler& handl
 }
 
 }  // namespace
+
+JSCValue* answer_script_string(JSCContext* context, std::string_view envelope) {
+  GBytes* bytes = g_bytes_new_static(envelope.data(), envelope.size());
+  JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+  g_bytes_unref(bytes);
+  return value;
+}
 
 InvokeBridge::InvokeBridge(std::string window_label, std::string key, std::string_view initialization_script,
                            bool global_page_api, const InvokeHandler& invoke)
@@ -134,6 +141,7 @@ Reply InvokeBridge::answer_channel(JSCValue* message, WebKitScriptMessageReply* 
   // that its WebKit objects are released on the main thread.
   return Reply([pending = std::move(pending)](Answer answer) mutable {
     std::string envelope = answer_envelope(answer);
+    answer.value = nullptr;  // a large answer is not held twice while it crosses
     if (g_main_context_is_owner(g_main_context_default())) {
       pending->settle(envelope);
       return;

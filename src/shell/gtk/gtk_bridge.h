@@ -15,6 +15,11 @@
 
 namespace kovel::shell::gtk {
 
+// An answer's JSON text as a script string of the context, as it crosses to
+// the page: read from its bytes, which is several times quicker on the main
+// thread than from a C string.
+JSCValue* answer_script_string(JSCContext* context, std::string_view envelope);
+
 class InvokeBridge {
  public:
   // `invoke` is read at every call, so it may be set later, and must outlive

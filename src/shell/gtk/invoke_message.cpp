@@ -1,6 +1,7 @@
 #include "shell/gtk/invoke_message.h"
 
 #include "shell/payload.h"
+#include "shell/written_json.h"
 
 namespace kovel::shell::gtk {
 namespace {
@@ -48,7 +49,12 @@ std::string answer_envelope(const Answer& answer) {
   // Written around the value's own text, rather than a copy of the value
   // in an envelope object.
   std::string envelope = answer.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"value":)";
-  envelope += answer.value.dump(-1, ' ', false, json::error_handler_t::replace);
+  if (const auto* text = written_text(answer.value)) {
+    envelope.reserve(envelope.size() + text->size() + 1);
+    envelope.append(text->begin(), text->end());
+  } else {
+    envelope += answer.value.dump(-1, ' ', false, json::error_handler_t::replace);
+  }
   envelope += '}';
   return envelope;
 }
