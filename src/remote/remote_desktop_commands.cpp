@@ -1,6 +1,7 @@
 #include "remote/remote_desktop_commands.h"
 
 #include "config/start_address.h"
+#include "shell/family_preamble.h"
 #include "remote/engine.h"
 #include "remote/engine_runs.h"
 #include "remote/engine_scripts.h"
@@ -12,7 +13,10 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-Result<void> remote_desktop_gate() { return config::panel_gate(config::Panel::remote_desktop); }
+using shell::Caller;
+
+// The companion's commands are open to every page its edition admits.
+constexpr shell::Family family{config::Panel::remote_desktop, ""};
 
 // Runs `run` with the engine's path on the blocking pool, so that an
 // elevation prompt left open holds none of the runtime's few task threads.
@@ -27,13 +31,13 @@ Result<json> with_engine(shell::CommandContext& context, Run run) {
 }
 
 Result<json> rd_start(shell::CommandContext& context) {
-  if (auto gate = remote_desktop_gate(); !gate) return error(gate.error());
+  if (auto admitted = family.admit(context, Caller::any_page); !admitted) return error(admitted.error());
   return with_engine(context, [](const std::string& engine) { return elevated_start(install_service_script(engine)); });
 }
 
 Result<json> rd_set_password(shell::CommandContext& context) {
   std::string password = context.args().text("password");
-  if (auto gate = remote_desktop_gate(); !gate) return error(gate.error());
+  if (auto admitted = family.admit(context, Caller::any_page); !admitted) return error(admitted.error());
   if (!is_acceptable_password(password)) return error("bad password");
   return with_engine(context, [password = std::move(password)](const std::string& engine) {
     return elevated_start(set_password_script(engine, password));
@@ -41,12 +45,12 @@ Result<json> rd_set_password(shell::CommandContext& context) {
 }
 
 Result<json> rd_new_password(shell::CommandContext& context) {
-  if (auto gate = remote_desktop_gate(); !gate) return error(gate.error());
+  if (auto admitted = family.admit(context, Caller::any_page); !admitted) return error(admitted.error());
   return with_engine(context, [](const std::string& engine) { return run_capture(engine, "--kovel-new-password"); });
 }
 
 Result<json> rd_info(shell::CommandContext& context) {
-  if (auto gate = remote_desktop_gate(); !gate) return error(gate.error());
+  if (auto admitted = family.admit(context, Caller::any_page); !admitted) return error(admitted.error());
   return context.runtime().run_blocking([]() -> Result<json> {
     const std::optional<fs::path> engine = find_engine();
     if (!engine) return json{{"installed", false}};

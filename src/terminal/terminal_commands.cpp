@@ -6,7 +6,7 @@
 #include "config/start_address.h"
 #include "platform/child_environment.h"
 #include "platform/program_search.h"
-#include "shell/own_page.h"
+#include "shell/family_preamble.h"
 #include "terminal/pty_table.h"
 #include "terminal/session_environment.h"
 #include "terminal/shells.h"
@@ -17,13 +17,12 @@ namespace {
 
 using nlohmann::json;
 
+using shell::Caller;
+
 constexpr std::string_view state_key = "state";
-constexpr std::string_view busy = "busy";
 constexpr std::string_view no_such_terminal = "no such terminal";
 // Starting, typing into, resizing and ending shells is for the application's own page alone.
-constexpr std::string_view not_own_page = "terminal: not the application's own page";
-
-Result<void> terminal_gate() { return config::panel_gate(config::Panel::terminal); }
+constexpr shell::Family family{config::Panel::terminal, "terminal: not the application's own page"};
 
 platform::TerminalSize clamped(std::uint16_t columns, std::uint16_t rows) {
   return {std::max<std::uint16_t>(columns, 10), std::max<std::uint16_t>(rows, 2)};
@@ -38,8 +37,8 @@ Result<platform::TerminalCommand> shell_command(const std::string& program, cons
   return command;
 }
 
-Result<json> pty_shells(shell::CommandContext&) {
-  if (auto gate = terminal_gate(); !gate) return error(gate.error());
+Result<json> pty_shells(shell::CommandContext& context) {
+  if (auto admitted = family.admit(context, Caller::any_page); !admitted) return error(admitted.error());
   return json{{"shells", shell_entries(login_shell())}};
 }
 
@@ -49,18 +48,17 @@ Result<json> pty_spawn(shell::CommandContext& context) {
   const std::optional<std::string> cwd = context.args().optional_text("cwd");
   const std::optional<std::uint16_t> cols = context.args().optional_u16("cols");
   const std::optional<std::uint16_t> rows = context.args().optional_u16("rows");
-  if (auto gate = terminal_gate(); !gate) return error(gate.error());
-  if (!shell::own_page_check(context)) return error(std::string(not_own_page));
+  if (auto admitted = family.admit(context, Caller::own_page); !admitted) return error(admitted.error());
 
-  auto terminal = platform::PseudoTerminal::open(clamped(cols.value_or(100), rows.value_or(30)));
-  if (!terminal) return error(terminal.error());
+  auto pty = platform::PseudoTerminal::open(clamped(cols.value_or(100), rows.value_or(30)));
+  if (!pty) return error(pty.error());
   const std::string program = shell && !shell->empty() ? *shell : login_shell();
   const auto command = shell_command(program, cwd);
   if (!command) return error(command.error());
-  auto leader = terminal->start(*command);
+  auto leader = pty->start(*command);
   if (!leader) return error(leader.error());
 
-  auto held = table->lock(busy);
+  auto held = table->lock(family.busy);
   if (!held) {
     leader->end_now();
     return error(held.error());
@@ -73,7 +71,7 @@ Result<json> pty_spawn(shell::CommandContext& context) {
     return error("no terminal id is left");
   }
   const std::uint32_t id = sessions.next_id + 1;
-  auto session = PtySession::start(id, std::move(terminal).value(), std::move(leader).value(),
+  auto session = PtySession::start(id, std::move(pty).value(), std::move(leader).value(),
                                    {context.app(), sessions.output_pages});
   if (!session) return error(session.error());
   sessions.next_id = id;
@@ -92,14 +90,12 @@ Result<json> pty_write(shell::CommandContext& context) {
   auto table = context.state<PtyTable>(state_key);
   const std::uint32_t id = context.args().u32("id");
   const std::string data = context.args().text("data");
-  if (auto gate = terminal_gate(); !gate) return error(gate.error());
-  if (!shell::own_page_check(context)) return error(std::string(not_own_page));
-  auto held = table->lock(busy);
-  if (!held) return error(held.error());
-  const auto session = find_session(**held, id);
-  if (!session) return error(session.error());
-  if (auto written = (*session)->write(data); !written) return error(written.error());
-  return json(nullptr);
+  return family.run(context, Caller::own_page, *table, [&](PtyTable& sessions) -> Result<json> {
+    const auto session = find_session(sessions, id);
+    if (!session) return error(session.error());
+    if (auto written = (*session)->write(data); !written) return error(written.error());
+    return json(nullptr);
+  });
 }
 
 Result<json> pty_resize(shell::CommandContext& context) {
@@ -107,31 +103,26 @@ Result<json> pty_resize(shell::CommandContext& context) {
   const std::uint32_t id = context.args().u32("id");
   const std::uint16_t cols = context.args().u16("cols");
   const std::uint16_t rows = context.args().u16("rows");
-  if (auto gate = terminal_gate(); !gate) return error(gate.error());
-  if (!shell::own_page_check(context)) return error(std::string(not_own_page));
-  auto held = table->lock(busy);
-  if (!held) return error(held.error());
-  const auto session = find_session(**held, id);
-  if (!session) return error(session.error());
-  if (auto resized = (*session)->resize(clamped(cols, rows)); !resized) return error(resized.error());
-  return json(nullptr);
+  return family.run(context, Caller::own_page, *table, [&](PtyTable& sessions) -> Result<json> {
+    const auto session = find_session(sessions, id);
+    if (!session) return error(session.error());
+    if (auto resized = (*session)->resize(clamped(cols, rows)); !resized) return error(resized.error());
+    return json(nullptr);
+  });
 }
 
 Result<json> pty_kill(shell::CommandContext& context) {
   auto table = context.state<PtyTable>(state_key);
   const std::uint32_t id = context.args().u32("id");
-  if (auto gate = terminal_gate(); !gate) return error(gate.error());
-  if (!shell::own_page_check(context)) return error(std::string(not_own_page));
-  auto held = table->lock(busy);
-  if (!held) return error(held.error());
-  PtyTable& sessions = **held;
-  sessions.collect_ended();
-  const auto found = sessions.sessions.find(id);
-  if (found == sessions.sessions.end()) return json(nullptr);
-  found->second->end();
-  sessions.ending.push_back(std::move(found->second));
-  sessions.sessions.erase(found);
-  return json(nullptr);
+  return family.run(context, Caller::own_page, *table, [&](PtyTable& sessions) -> Result<json> {
+    sessions.collect_ended();
+    const auto found = sessions.sessions.find(id);
+    if (found == sessions.sessions.end()) return json(nullptr);
+    found->second->end();
+    sessions.ending.push_back(std::move(found->second));
+    sessions.sessions.erase(found);
+    return json(nullptr);
+  });
 }
 
 constexpr shell::CommandSpec commands[] = {
