@@ -24,3 +24,12 @@ kovel_add_test(app_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/unit/window_commands_test.cpp ${CMAKE_CURRENT_LIST_DIR}/unit/startup_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/unit/command_tables_test.cpp
   LIBS kovel_test_support kovel_main)
+# The gated families' preamble; its gate is open only in a terminal edition.
+kovel_edition_has(/app/terminal preamble_gate_open)
+if(preamble_gate_open)
+  kovel_add_edition_test(family_preamble_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/unit/family_preamble_test.cpp
+                         LIBS kovel_test_support)
+else()
+  kovel_add_test(family_preamble_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/unit/family_preamble_test.cpp
+                 LIBS kovel_test_support)
+endif()
