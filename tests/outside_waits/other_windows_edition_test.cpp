@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "config/build_settings.h"
 #include "config/start_address.h"
 #include "platform/unique_fd.h"
 #include "security_suite/security_commands.h"
