@@ -95,11 +95,6 @@ class SpawnSettings {
   int failure_ = 0;
 };
 
-bool is_executable_file(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
 Result<pid_t> spawn(const std::vector<std::string>& argv, Output output, const CaptureEnds& capture,
                     Lifetime lifetime) {
   if (argv.empty()) return error(std::string(program_not_found));
@@ -219,6 +214,11 @@ Bound read_within(std::span<CaptureStream> streams, int child, const CaptureLimi
 }
 
 }  // namespace
+
+bool is_executable_file(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
+}
 
 std::optional<std::string> find_program(std::string_view name) {
   if (name.find('/') != std::string_view::npos) return std::string(name);

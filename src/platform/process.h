@@ -23,6 +23,9 @@ enum class Output {
   capture_both,  // standard output and standard error, each on its own, read side by side
 };
 
+// A regular file that this process may execute, its links followed.
+bool is_executable_file(const std::string& path);
+
 // A name with a "/" as it is, else the first executable regular file of
 // that name on PATH; nothing when there is none.
 std::optional<std::string> find_program(std::string_view name);

@@ -96,8 +96,7 @@ bool try_exec_found(GKeyFile* file) {
   if (!program) return true;
   const std::optional<std::string> found = platform::find_program(program);
   g_free(program);
-  struct stat status {};
-  return found && stat(found->c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(found->c_str(), X_OK) == 0;
+  return found && platform::is_executable_file(*found);
 }
 
 // Whether the desktop starts the entry at log-in.
