@@ -23,7 +23,8 @@ const meets = ([comparison, bound], ratio) =>
   comparison === '≥' ? ratio >= bound : comparison === '≤' ? ratio <= bound : Math.abs(ratio - bound) <= bound / 10;
 
 // The aims of the figures that are a time beside the baseline's time.
-const timeAims = [['fm_list_', ['≤', 1.5]], ['fm_', ['≤', 2]], ['sysmon_processes_', ['≤', 1]], ['invoke_noop', ['≤', 3]]];
+const timeAims = [['fm_list_', ['≤', 1.5]], ['fm_', ['≤', 2]], ['sysmon_processes_', ['≤', 1]], ['invoke_noop', ['≤', 3]],
+  ['other_window_call_while_blocked', ['≤', 2]]];
 const timeAim = (name) => timeAims.find(([prefix]) => name.startsWith(prefix))?.[1] ?? null;
 
 for (const [name, result] of medians) {

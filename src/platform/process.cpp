@@ -170,10 +170,13 @@ Result<void> open_pipe(UniqueFd& read_end, UniqueFd& write_end) {
   return {};
 }
 
+// How reading a bounded child ended.
+enum class Bound { finished, deadline, output_cap, failed };
+
 // Reads both pipes of a bounded child while watching its pidfd, until the
-// pipes have ended and the child has exited. False when the deadline passed
-// or the output grew past its cap first.
-bool read_within(std::span<CaptureStream> streams, int child, const CaptureLimits& limits) {
+// pipes have ended and the child has exited, the deadline has passed or the
+// output has grown past its cap.
+Bound read_within(std::span<CaptureStream> streams, int child, const CaptureLimits& limits) {
   const auto deadline = std::chrono::steady_clock::now() + limits.deadline;
   char buffer[64 * 1024];
   std::size_t total = 0;
@@ -186,20 +189,20 @@ bool read_within(std::span<CaptureStream> streams, int child, const CaptureLimit
       watched.push_back({stream.fd, POLLIN, 0});
       open.push_back(&stream);
     }
-    if (watched.empty() && exited) return true;
+    if (watched.empty() && exited) return Bound::finished;
     if (!exited) watched.push_back({child, POLLIN, 0});
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
+    if (left.count() <= 0) return Bound::deadline;
     const int ready = poll(watched.data(), watched.size(), static_cast<int>(left.count()) + 1);
-    if (ready < 0 && errno != EINTR) return false;
+    if (ready < 0 && errno != EINTR) return Bound::failed;
     if (ready <= 0) continue;
     for (std::size_t i = 0; i < open.size(); ++i) {
       if (watched[i].revents == 0) continue;
       const ssize_t count = read(open[i]->fd, buffer, sizeof buffer);
       if (count > 0) {
         total += static_cast<std::size_t>(count);
-        if (total > limits.max_output) return false;
+        if (total > limits.max_output) return Bound::output_cap;
         open[i]->into->append(buffer, static_cast<std::size_t>(count));
       } else if (count == 0 || errno != EINTR) {
         open[i]->fd = -1;
@@ -242,7 +245,7 @@ Result<Finished> run_and_wait(const std::vector<std::string>& argv, Output outpu
   return finished;
 }
 
-Result<std::string> run_hidden_capture(const std::vector<std::string>& argv, const CaptureLimits& limits) {
+Result<Finished> run_bounded(const std::vector<std::string>& argv, const CaptureLimits& limits) {
   UniqueFd output_read, output_write, errors_read, errors_write;
   if (auto opened = open_pipe(output_read, output_write); !opened) return error(opened.error());
   if (auto opened = open_pipe(errors_read, errors_write); !opened) return error(opened.error());
@@ -254,19 +257,35 @@ Result<std::string> run_hidden_capture(const std::vector<std::string>& argv, con
 
   const UniqueFd child(open_pidfd(*pid));
   const int watch_failure = child ? 0 : errno;
-  std::string output, errors;
-  CaptureStream streams[] = {{output_read.get(), &output}, {errors_read.get(), &errors}};
-  const bool finished = child && read_within(streams, child.get(), limits);
+  Finished finished{0, {}, {}};
+  CaptureStream streams[] = {{output_read.get(), &finished.output}, {errors_read.get(), &finished.errors}};
+  const Bound bound = child ? read_within(streams, child.get(), limits) : Bound::failed;
   // Whatever it left running in its group (a hung child, a helper holding
   // the pipes) ends with it.
   kill(-*pid, SIGKILL);
   output_read.reset();
   errors_read.reset();
-  if (const Result<int> waited = wait_for(*pid); !waited) return error(waited.error());
+  const Result<int> exit_code = wait_for(*pid);
+  if (!exit_code) return error(exit_code.error());
   if (watch_failure != 0) return os_failure(watch_failure);
-  if (!finished) return error(fmt::format("{} did not finish within {} ms and {} bytes of output", argv[0],
-                                          limits.deadline.count(), limits.max_output));
-  return utf8::replace_invalid(output);
+  switch (bound) {
+    case Bound::finished:
+      finished.exit_code = *exit_code;
+      return finished;
+    case Bound::deadline:
+      return error(fmt::format("{} did not finish within {} ms", argv[0], limits.deadline.count()));
+    case Bound::output_cap:
+      return error(fmt::format("{} wrote more than {} bytes of output", argv[0], limits.max_output));
+    case Bound::failed:
+      break;
+  }
+  return error(fmt::format("{} could not be watched to its end", argv[0]));
+}
+
+Result<std::string> run_hidden_capture(const std::vector<std::string>& argv, const CaptureLimits& limits) {
+  const Result<Finished> finished = run_bounded(argv, limits);
+  if (!finished) return error(finished.error());
+  return utf8::replace_invalid(finished->output);
 }
 
 Result<void> start_detached(const std::vector<std::string>& argv, Output output) {

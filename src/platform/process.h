@@ -45,11 +45,16 @@ struct CaptureLimits {
   std::size_t max_output = 8 * 1024 * 1024;  // bytes of standard output and standard error together
 };
 
-// Runs argv[0] in a process group of its own and answers its standard
-// output as text, ill-formed UTF-8 replaced by U+FFFD; standard error is read
-// beside it and dropped, the exit code is not looked at. Past the deadline
-// or the output cap the whole group is ended with SIGKILL and reaped, and the
-// run fails. The same start failure texts.
+// Runs argv[0] in a process group of its own and waits for it, reading its
+// standard output and standard error side by side. Past the deadline or the
+// output cap the whole group is ended with SIGKILL and reaped, and the run
+// fails with a text that names the program and the limit it passed; so it
+// does when the child exits but something it started keeps its pipes open.
+// The same start failure texts.
+Result<Finished> run_bounded(const std::vector<std::string>& argv, const CaptureLimits& limits = {});
+
+// run_bounded's standard output as text, ill-formed UTF-8 replaced by
+// U+FFFD; standard error and the exit code are not looked at.
 Result<std::string> run_hidden_capture(const std::vector<std::string>& argv, const CaptureLimits& limits = {});
 
 // The full path of this program's own executable.

@@ -4,6 +4,7 @@
 
 #include "platform/process.h"
 #include "security_suite/outside_output.h"
+#include "util/os_error.h"
 #include "util/unicode_text.h"
 #include "util/utf8.h"
 
@@ -54,13 +55,17 @@ std::vector<std::string> add_rule_argv(const std::string& name, std::string_view
   return {"netsh", "advfirewall", "firewall", "add", "rule", "name=", name, "dir=in", "action=", std::string(verb)};
 }
 
-nlohmann::json firewall_rules() {
-  const auto ran = platform::run_and_wait(show_rules_argv(), platform::Output::capture);
-  return parse_netsh_rules(ran ? ran->output : std::string());
+Result<nlohmann::json> firewall_rules(const platform::CaptureLimits& limits) {
+  const auto ran = platform::run_bounded(show_rules_argv(), limits);
+  if (!ran) {
+    if (ran.error() == program_not_found) return nlohmann::json::array();
+    return error(ran.error());
+  }
+  return parse_netsh_rules(ran->output);
 }
 
-Result<void> add_inbound_rule(const std::string& name, std::string_view verb) {
-  const auto ran = platform::run_and_wait(add_rule_argv(name, verb), platform::Output::capture_both);
+Result<void> add_inbound_rule(const std::string& name, std::string_view verb, const platform::CaptureLimits& limits) {
+  const auto ran = platform::run_bounded(add_rule_argv(name, verb), limits);
   if (!ran) return error(ran.error());
   if (ran->exit_code == 0) return {};
   // netsh tells why on its standard output; some failures only on the other.

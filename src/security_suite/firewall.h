@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/process.h"
 #include "util/result.h"
 
 namespace kovel::security_suite {
@@ -24,11 +25,17 @@ Result<void> check_rule_name(std::string_view name);
 std::vector<std::string> show_rules_argv();
 std::vector<std::string> add_rule_argv(const std::string& name, std::string_view verb);
 
-// The rules netsh lists; none when it cannot run.
-nlohmann::json firewall_rules();
+// How long netsh may take and how much it may print; a listing of thousands
+// of rules stays far below both.
+inline constexpr platform::CaptureLimits netsh_limits{std::chrono::seconds(10), 8 * 1024 * 1024};
 
-// Adds the rule; fails with "program not found" without netsh and with a
-// clear text when netsh refuses.
-Result<void> add_inbound_rule(const std::string& name, std::string_view verb);
+// The rules netsh lists; none without netsh, the run's text when netsh
+// passes a limit.
+Result<nlohmann::json> firewall_rules(const platform::CaptureLimits& limits = netsh_limits);
+
+// Adds the rule; fails with "program not found" without netsh, with a clear
+// text when netsh refuses and with the run's text when it passes a limit.
+Result<void> add_inbound_rule(const std::string& name, std::string_view verb,
+                              const platform::CaptureLimits& limits = netsh_limits);
 
 }  // namespace kovel::security_suite

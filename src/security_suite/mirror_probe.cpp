@@ -17,8 +17,8 @@ std::vector<std::string> probe_argv(const std::string& address) {
 
 bool is_online(std::string_view output) { return trim_white_space(utf8::replace_invalid(output)) == "200"; }
 
-bool probe_mirror(const std::string& address) {
-  const auto ran = platform::run_and_wait(probe_argv(address), platform::Output::capture);
+bool probe_mirror(const std::string& address, const platform::CaptureLimits& limits) {
+  const auto ran = platform::run_bounded(probe_argv(address), limits);
   return ran && is_online(ran->output);
 }
 

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/process.h"
+
 namespace kovel::security_suite {
 
 // The platform's web origin followed by "/clamav".
@@ -17,7 +19,10 @@ std::vector<std::string> probe_argv(const std::string& address);
 // Online only when curl printed exactly "200", white space aside.
 bool is_online(std::string_view output);
 
-// Runs curl against the mirror; offline when it cannot run.
-bool probe_mirror(const std::string& address);
+// curl's own 5 s with room to start and end; it prints three digits.
+inline constexpr platform::CaptureLimits curl_limits{std::chrono::seconds(8), 64 * 1024};
+
+// Runs curl against the mirror; offline when it cannot run or passes a limit.
+bool probe_mirror(const std::string& address, const platform::CaptureLimits& limits = curl_limits);
 
 }  // namespace kovel::security_suite

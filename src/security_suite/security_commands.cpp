@@ -198,7 +198,9 @@ Result<json> av_quarantine_delete(shell::CommandContext& context) {
 Result<json> fw_rules(shell::CommandContext& context) {
   const auto state = state_of(context);
   return with_state(*state, [](SecurityState&) -> Result<json> {
-    return json{{"engine", "netsh"}, {"rules", firewall_rules()}};
+    auto rules = firewall_rules();
+    if (!rules) return error(rules.error());
+    return json{{"engine", "netsh"}, {"rules", std::move(rules).value()}};
   });
 }
 
@@ -264,30 +266,33 @@ constexpr char paths_key[] = "paths";
 constexpr char items_key[] = "items";
 constexpr char events_key[] = "events";
 
+// Every command runs on the blocking pool: those that scan, copy, read /proc
+// or run a program wait on the outside, and the others wait for the lock
+// those hold.
 constexpr shell::CommandSpec commands[] = {
-    {"status", shell::Runner::main_thread, status},
-    {"rt_protect", shell::Runner::main_thread, rt_protect},
-    {"shield_folders", shell::Runner::main_thread, shield_folders},
-    {"shield_add", shell::Runner::main_thread, shield_add},
-    {"shield_remove", shell::Runner::main_thread, shield_remove},
-    {"av_scan", shell::Runner::main_thread, av_scan},
-    {"usb_scan", shell::Runner::main_thread, usb_scan},
-    {"download_check", shell::Runner::main_thread, download_check},
-    {"av_quarantine", shell::Runner::main_thread, av_quarantine},
-    {"av_quarantine_list", shell::Runner::main_thread, av_quarantine_list},
-    {"av_quarantine_restore", shell::Runner::main_thread, av_quarantine_restore},
-    {"av_quarantine_delete", shell::Runner::main_thread, av_quarantine_delete},
-    {"fw_rules", shell::Runner::main_thread, fw_rules},
-    {"fw_set_rule", shell::Runner::main_thread, fw_set_rule},
-    {"net_inspect", shell::Runner::main_thread, net_inspect},
-    {"av_update", shell::Runner::main_thread, av_update},
-    {"exclusion_add", shell::Runner::main_thread, echo<path_key, added_key>},
-    {"exclusion_remove", shell::Runner::main_thread, echo<path_key, removed_key>},
-    {"exclusions", shell::Runner::main_thread, empty_list<paths_key>},
-    {"schedule_add", shell::Runner::main_thread, schedule_add},
-    {"schedule_remove", shell::Runner::main_thread, echo<id_key, removed_key>},
-    {"schedule", shell::Runner::main_thread, empty_list<items_key>},
-    {"history", shell::Runner::main_thread, empty_list<events_key>},
+    {"status", shell::Runner::blocking, status},
+    {"rt_protect", shell::Runner::blocking, rt_protect},
+    {"shield_folders", shell::Runner::blocking, shield_folders},
+    {"shield_add", shell::Runner::blocking, shield_add},
+    {"shield_remove", shell::Runner::blocking, shield_remove},
+    {"av_scan", shell::Runner::blocking, av_scan},
+    {"usb_scan", shell::Runner::blocking, usb_scan},
+    {"download_check", shell::Runner::blocking, download_check},
+    {"av_quarantine", shell::Runner::blocking, av_quarantine},
+    {"av_quarantine_list", shell::Runner::blocking, av_quarantine_list},
+    {"av_quarantine_restore", shell::Runner::blocking, av_quarantine_restore},
+    {"av_quarantine_delete", shell::Runner::blocking, av_quarantine_delete},
+    {"fw_rules", shell::Runner::blocking, fw_rules},
+    {"fw_set_rule", shell::Runner::blocking, fw_set_rule},
+    {"net_inspect", shell::Runner::blocking, net_inspect},
+    {"av_update", shell::Runner::blocking, av_update},
+    {"exclusion_add", shell::Runner::blocking, echo<path_key, added_key>},
+    {"exclusion_remove", shell::Runner::blocking, echo<path_key, removed_key>},
+    {"exclusions", shell::Runner::blocking, empty_list<paths_key>},
+    {"schedule_add", shell::Runner::blocking, schedule_add},
+    {"schedule_remove", shell::Runner::blocking, echo<id_key, removed_key>},
+    {"schedule", shell::Runner::blocking, empty_list<items_key>},
+    {"history", shell::Runner::blocking, empty_list<events_key>},
 };
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 namespace kovel::security_suite {
 
-// The 23 commands; all run on the main thread.
+// The 23 commands; all run on the blocking pool.
 std::span<const shell::CommandSpec> security_suite_commands();
 
 }  // namespace kovel::security_suite

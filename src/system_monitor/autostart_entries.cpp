@@ -1,14 +1,21 @@
 #include "system_monitor/autostart_entries.h"
 
+#include <fcntl.h>
 #include <glib.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
 #include <system_error>
 
+#include "platform/program_search.h"
+#include "platform/unique_fd.h"
 #include "util/utf8.h"
 
 namespace kovel::system_monitor {
@@ -24,6 +31,29 @@ struct KeyFileRelease {
   void operator()(GKeyFile* file) const { g_key_file_free(file); }
 };
 
+// An entry of many translations stays far below this.
+constexpr std::size_t max_entry_size = 1024 * 1024;
+
+// The bytes of a regular file of at most max_entry_size; nothing for
+// anything else. Opening never waits (a FIFO) or follows a link (one to a
+// device whose opening does something, as /dev/ptmx does).
+std::optional<std::string> read_entry_bytes(const fs::path& file) {
+  const platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  struct stat status {};
+  if (!fd || fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  if (static_cast<std::uint64_t>(status.st_size) > max_entry_size) return std::nullopt;
+  std::string bytes;
+  char buffer[16 * 1024];
+  for (;;) {
+    const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return std::nullopt;
+    if (count == 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(count));
+    if (bytes.size() > max_entry_size) return std::nullopt;  // it grew while we read
+  }
+}
+
 std::string text_of(GKeyFile* file, const char* key) {
   gchar* value = g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, key, nullptr);
   std::string text = value ? utf8::replace_invalid(value) : std::string();
@@ -31,13 +61,60 @@ std::string text_of(GKeyFile* file, const char* key) {
   return text;
 }
 
-// The entry's fields; nothing when it is hidden or unreadable. A hidden
-// entry still takes the place of the entries of that name below it.
-std::optional<json> read_entry(const fs::path& file, std::string_view user) {
+bool is_false(GKeyFile* file, const char* key) {
+  GError* failure = nullptr;
+  const bool value = g_key_file_get_boolean(file, G_KEY_FILE_DESKTOP_GROUP, key, &failure);
+  const bool read = failure == nullptr;
+  g_clear_error(&failure);
+  return read && !value;
+}
+
+std::vector<std::string> list_of(GKeyFile* file, const char* key) {
+  gchar** values = g_key_file_get_string_list(file, G_KEY_FILE_DESKTOP_GROUP, key, nullptr, nullptr);
+  std::vector<std::string> list;
+  for (gchar** value = values; value && *value; ++value) list.emplace_back(*value);
+  g_strfreev(values);
+  return list;
+}
+
+// The desktop names in their order decide: the first named in OnlyShowIn
+// shows the entry, the first named in NotShowIn hides it; when none is
+// named, an OnlyShowIn list alone hides it.
+bool shown_in(GKeyFile* file, const std::vector<std::string>& desktops) {
+  const std::vector<std::string> only = list_of(file, G_KEY_FILE_DESKTOP_KEY_ONLY_SHOW_IN);
+  const std::vector<std::string> never = list_of(file, G_KEY_FILE_DESKTOP_KEY_NOT_SHOW_IN);
+  for (const std::string& desktop : desktops) {
+    if (std::find(only.begin(), only.end(), desktop) != only.end()) return true;
+    if (std::find(never.begin(), never.end(), desktop) != never.end()) return false;
+  }
+  return only.empty();
+}
+
+// TryExec names a program that must be there: a path as it is, a name on PATH.
+bool try_exec_found(GKeyFile* file) {
+  gchar* program = g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC, nullptr);
+  if (!program) return true;
+  const std::optional<std::string> found = platform::find_program(program);
+  g_free(program);
+  return found && platform::is_executable_file(*found);
+}
+
+// Whether the desktop starts the entry at log-in.
+bool starts(GKeyFile* file, const std::vector<std::string>& desktops) {
+  if (g_key_file_get_boolean(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_HIDDEN, nullptr)) return false;
+  if (is_false(file, "X-GNOME-Autostart-enabled")) return false;
+  return shown_in(file, desktops) && try_exec_found(file);
+}
+
+// The entry's fields; nothing when it never starts or cannot be read. Such
+// an entry still takes the place of the entries of that name below it.
+std::optional<json> read_entry(const fs::path& file, std::string_view user, const std::vector<std::string>& desktops) {
+  const std::optional<std::string> bytes = read_entry_bytes(file);
+  if (!bytes) return std::nullopt;
   const std::unique_ptr<GKeyFile, KeyFileRelease> keys(g_key_file_new());
-  if (!g_key_file_load_from_file(keys.get(), file.c_str(), G_KEY_FILE_NONE, nullptr)) return std::nullopt;
-  if (g_key_file_get_boolean(keys.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_HIDDEN, nullptr))
+  if (!g_key_file_load_from_data(keys.get(), bytes->data(), bytes->size(), G_KEY_FILE_NONE, nullptr))
     return std::nullopt;
+  if (!starts(keys.get(), desktops)) return std::nullopt;
   std::string name = text_of(keys.get(), G_KEY_FILE_DESKTOP_KEY_NAME);
   if (name.empty()) name = utf8::replace_invalid(file.stem().string());
   return json{{"Command", text_of(keys.get(), G_KEY_FILE_DESKTOP_KEY_EXEC)},
@@ -47,12 +124,13 @@ std::optional<json> read_entry(const fs::path& file, std::string_view user) {
 }
 
 // The winning file of every name: the first folder that has it.
-void collect(const fs::path& folder, std::string_view user, std::map<std::string, std::optional<json>>& entries) {
+void collect(const fs::path& folder, std::string_view user, const std::vector<std::string>& desktops,
+             std::map<std::string, std::optional<json>>& entries) {
   std::error_code failed;
   for (const fs::directory_entry& file : fs::directory_iterator(folder, failed)) {
     const std::string name = file.path().filename().string();
     if (file.path().extension() != ".desktop" || entries.contains(name)) continue;
-    entries.emplace(name, read_entry(file.path(), user));
+    entries.emplace(name, read_entry(file.path(), user, desktops));
   }
 }
 
@@ -72,13 +150,19 @@ AutostartFolders autostart_folders() {
   for (const gchar* const* folder = g_get_system_config_dirs(); *folder; ++folder)
     folders.system.push_back(fs::path(*folder) / "autostart");
   folders.user_name = own_user_name();
+  if (const char* desktops = std::getenv("XDG_CURRENT_DESKTOP")) {
+    gchar** names = g_strsplit(desktops, ":", -1);
+    for (gchar** name = names; *name; ++name)
+      if (**name != '\0') folders.desktops.emplace_back(*name);
+    g_strfreev(names);
+  }
   return folders;
 }
 
 json autostart_entries(const AutostartFolders& folders) {
   std::map<std::string, std::optional<json>> entries;
-  collect(folders.user, folders.user_name, entries);
-  for (const fs::path& folder : folders.system) collect(folder, every_user, entries);
+  collect(folders.user, folders.user_name, folders.desktops, entries);
+  for (const fs::path& folder : folders.system) collect(folder, every_user, folders.desktops, entries);
   json list = json::array();
   for (auto& [file, entry] : entries)
     if (entry) list.push_back(std::move(*entry));

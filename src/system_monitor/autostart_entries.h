@@ -1,6 +1,7 @@
 // The programs the desktop starts at log-in: the XDG autostart folders,
 // the user's own first. A user's entry replaces a system entry of the same
-// file name, and one marked Hidden removes it.
+// file name, and one that never starts (Hidden, turned off, not for this
+// desktop, its TryExec program missing) removes it.
 #pragma once
 
 #include <filesystem>
@@ -14,6 +15,7 @@ struct AutostartFolders {
   std::filesystem::path user;                 // $XDG_CONFIG_HOME/autostart
   std::vector<std::filesystem::path> system;  // each of $XDG_CONFIG_DIRS/autostart, the first winning
   std::string user_name;                      // the "User" of the user's own entries
+  std::vector<std::string> desktops;          // the current desktop's names, from XDG_CURRENT_DESKTOP
 };
 
 // From the environment and the account of this process.

@@ -119,16 +119,18 @@ Result<json> run(shell::CommandContext& context) {
   return json(nullptr);
 }
 
+// Every command that reads /proc, asks the bus or the display, or starts a
+// program runs on the blocking pool; sysmon_gpus only copies a sample.
 constexpr shell::CommandSpec commands[] = {
-    {"sysmon_snapshot", shell::Runner::main_thread, snapshot},
-    {"sysmon_processes", shell::Runner::main_thread, processes},
-    {"sysmon_kill", shell::Runner::main_thread, kill},
-    {"sysmon_priority", shell::Runner::main_thread, priority},
-    {"sysmon_services", shell::Runner::main_thread, services},
-    {"sysmon_startup", shell::Runner::main_thread, startup},
-    {"sysmon_app_windows", shell::Runner::main_thread, app_windows},
+    {"sysmon_snapshot", shell::Runner::blocking, snapshot},
+    {"sysmon_processes", shell::Runner::blocking, processes},
+    {"sysmon_kill", shell::Runner::blocking, kill},
+    {"sysmon_priority", shell::Runner::blocking, priority},
+    {"sysmon_services", shell::Runner::blocking, services},
+    {"sysmon_startup", shell::Runner::blocking, startup},
+    {"sysmon_app_windows", shell::Runner::blocking, app_windows},
     {"sysmon_gpus", shell::Runner::main_thread, gpus},
-    {"sysmon_run", shell::Runner::main_thread, run},
+    {"sysmon_run", shell::Runner::blocking, run},
 };
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace kovel::system_monitor {
 
-// The nine sysmon_ commands; all run on the main thread.
+// The nine sysmon_ commands; all but sysmon_gpus run on the blocking pool.
 std::span<const shell::CommandSpec> system_monitor_commands();
 
 }  // namespace kovel::system_monitor

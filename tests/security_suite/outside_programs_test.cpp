@@ -8,7 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -87,7 +92,7 @@ TEST(NetshRules, RunNetshWithOneArgumentEach) {
   {
     const ScopedEnvironment rules(
         {{"KOVEL_NETSH_RULES", folder.write("rules", "Rule Name: one\nEnabled: Yes\nRule Name: two\n").string()}});
-    EXPECT_EQ(firewall_rules(), json::parse(R"([{"name": "Rule Name: one"}, {"name": "Rule Name: two"}])"));
+    EXPECT_EQ(*firewall_rules(), json::parse(R"([{"name": "Rule Name: one"}, {"name": "Rule Name: two"}])"));
   }
   ASSERT_TRUE(add_inbound_rule("Block port 4444", "block"));
   EXPECT_EQ(programs.runs(),
@@ -108,7 +113,7 @@ TEST(NetshRules, RunNetshWithOneArgumentEach) {
   const auto missing = add_inbound_rule("x", "allow");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "program not found");
-  EXPECT_EQ(firewall_rules(), json::array());
+  EXPECT_EQ(*firewall_rules(), json::array());
 }
 
 TEST(MirrorProbe, IsOnlineOnlyOnExactly200) {
@@ -136,6 +141,70 @@ TEST(MirrorProbe, RunsCurlWithoutTheUsersConfiguration) {
 
   programs.remove("curl");
   EXPECT_FALSE(probe_mirror(address));
+}
+
+// Gone, or a zombie that nobody here reaps, within a second.
+bool ends_soon(pid_t pid) {
+  for (int i = 0; i < 100; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text(std::istreambuf_iterator<char>(stat), {});
+    const std::size_t name_end = text.rfind(") ");
+    if (name_end == std::string::npos || text.size() < name_end + 3) return true;
+    if (const char state = text[name_end + 2]; state == 'Z' || state == 'X') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// netsh and curl that hang with a helper in their group, or that print
+// without end: each run ends at its limit, with a text that says which.
+TEST(OutsidePrograms, EndAtTheirDeadlineOrOutputCapWithTheirGroup) {
+  const ProgramDirectory programs;
+  const FixtureFolder marks;
+  const fs::path helper_pid = marks / "helper";
+  const std::string hangs = fmt::format("#!/bin/sh\nsleep 30 &\necho $! > '{}'\nwait\n", helper_pid.string());
+  const std::string floods = "#!/bin/sh\nexec cat /dev/zero\n";
+  const platform::CaptureLimits limits{std::chrono::milliseconds(300), 64 * 1024};
+  const std::string late = "netsh did not finish within 300 ms";
+  const std::string flooded = "netsh wrote more than 65536 bytes of output";
+
+  struct Case {
+    const char* what;
+    bool hangs;  // else it floods
+    std::function<std::optional<std::string>()> run;  // the failure's text; nothing when it gave none
+    std::optional<std::string> text;
+  };
+  const auto rules = [&] {
+    const auto listed = firewall_rules(limits);
+    return listed ? std::nullopt : std::optional(listed.error());
+  };
+  const auto add = [&] {
+    const auto added = add_inbound_rule("x", "block", limits);
+    return added ? std::nullopt : std::optional(added.error());
+  };
+  const auto probe = [&]() -> std::optional<std::string> {
+    if (probe_mirror("https://mirror.example/clamav", limits)) return "online";
+    return std::nullopt;
+  };
+  const Case cases[] = {
+      {"fw_rules, hung", true, rules, late},       {"fw_rules, flooding", false, rules, flooded},
+      {"fw_set_rule, hung", true, add, late},      {"fw_set_rule, flooding", false, add, flooded},
+      {"mirror probe, hung", true, probe, {}},     {"mirror probe, flooding", false, probe, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(helper_pid);
+    programs.write("netsh", c.hangs ? hangs : floods);
+    programs.write("curl", c.hangs ? hangs : floods);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.run(), c.text);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    if (!c.hangs) continue;
+    pid_t helper = 0;
+    std::ifstream(helper_pid) >> helper;
+    ASSERT_GT(helper, 0);
+    EXPECT_TRUE(ends_soon(helper)) << "what it started in its group ended with it";
+  }
 }
 
 TEST(SocketAddress, ReadsTheKernelsHexAsThisMachineHoldsIt) {

@@ -27,6 +27,12 @@ class Answers {
     return arrived_.wait_for(hold, std::chrono::seconds(10), [&] { return total_ >= count; });
   }
 
+  // Waits until the call of that id has answered, or a few seconds have passed.
+  bool wait_for_call(const std::string& id) {
+    std::unique_lock hold(mutex_);
+    return arrived_.wait_for(hold, std::chrono::seconds(10), [&] { return count_.contains(id); });
+  }
+
   std::size_t total() const {
     std::lock_guard hold(mutex_);
     return total_;

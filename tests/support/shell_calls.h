@@ -33,11 +33,22 @@ class ShellCalls {
   // The call's value, or {"error": its text}, once it is answered.
   nlohmann::json call(const std::string& command, nlohmann::json args = nlohmann::json::object(),
                       std::string window = "main") {
+    return answer(send(command, std::move(args), std::move(window)));
+  }
+
+  // Hands the call to the dispatcher and gives its id without waiting for
+  // the answer, which answer(id) then waits for.
+  std::string send(const std::string& command, nlohmann::json args = nlohmann::json::object(),
+                   std::string window = "main") {
     const std::string id = std::to_string(calls_++);
     shell::Call from_page = answers_.call(id, command, std::move(args), window);
     from_page.origin = backend_->calling_page(window);
     shell_.dispatcher().dispatch(std::move(from_page), shell_.app());
-    if (!answers_.wait_for(calls_)) return {{"error", "no answer"}};
+    return id;
+  }
+
+  nlohmann::json answer(const std::string& id) {
+    if (!answers_.wait_for_call(id)) return {{"error", "no answer"}};
     // What the command asked of the windows has reached them.
     backend_->settle();
     const shell::Answer answer = answers_.answer(id);
@@ -46,6 +57,9 @@ class ShellCalls {
     if (const auto* text = shell::written_text(answer.value)) return nlohmann::json::parse(text->begin(), text->end());
     return answer.value;
   }
+
+  // How many times the call of that id has answered so far.
+  std::size_t times_answered(const std::string& id) const { return answers_.times_answered(id); }
 
   TestBackend& backend() { return *backend_; }
   // Where a family's state is registered as the set-up step would.

@@ -2,12 +2,15 @@
 // bus, the autostart folders, and the window manager's client list on the
 // test session's X display.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include "support/environment.h"
@@ -105,6 +108,95 @@ TEST(Autostart, TheUsersEntryWinsAndHiddenRemovesIt) {
                                               entry("Extra", "extra", second / "extra.desktop", "Public"),
                                               entry("unnamed", "run-me", first / "unnamed.desktop", "Public")}));
   EXPECT_EQ(autostart_entries({"/nonexistent", {}, "alice"}), json::array());
+}
+
+TEST(Autostart, EntriesThatNeverStartAreLeftOutAndStillReplaceTheirSystemEntry) {
+  struct Case {
+    const char* keys;  // besides Name and Exec
+    bool listed;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"X-GNOME-Autostart-enabled=false\n", false},
+      {"X-GNOME-Autostart-enabled=true\n", true},
+      {"X-GNOME-Autostart-enabled=maybe\n", true},
+      {"OnlyShowIn=GNOME;\n", true},
+      {"OnlyShowIn=KDE;XFCE;\n", false},
+      {"OnlyShowIn=\n", true},
+      {"NotShowIn=ubuntu;\n", false},
+      {"NotShowIn=KDE;\n", true},
+      {"OnlyShowIn=GNOME;\nNotShowIn=ubuntu;\n", false},  // the first desktop named decides
+      {"OnlyShowIn=ubuntu;\nNotShowIn=GNOME;\n", true},
+      {"TryExec=sh\n", true},
+      {"TryExec=/bin/sh\n", true},
+      {"TryExec=no-such-program-anywhere\n", false},
+      {"TryExec=/nonexistent/program\n", false},
+      {"TryExec=/etc/os-release\n", false},  // there, but no program
+      {"TryExec=/tmp\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const FixtureTree user{{{"app.desktop", std::string("[Desktop Entry]\nName=App\nExec=app\n") + c.keys}}};
+    const FixtureTree system{{{"app.desktop", "[Desktop Entry]\nName=System App\nExec=app --system\n"}}};
+    const json listed = autostart_entries({user.path(), {system.path()}, "alice", {"ubuntu", "GNOME"}});
+    const json expected = c.listed ? json::array({{{"Command", "app"},
+                                                   {"Location", (user / "app.desktop").string()},
+                                                   {"Name", "App"},
+                                                   {"User", "alice"}}})
+                                   : json::array();
+    EXPECT_EQ(listed, expected);
+  }
+
+  const FixtureTree only{{{"gnome.desktop", "[Desktop Entry]\nName=G\nExec=g\nOnlyShowIn=GNOME;\n"},
+                          {"plain.desktop", "[Desktop Entry]\nName=P\nExec=p\nNotShowIn=GNOME;\n"}}};
+  const json without_desktop = autostart_entries({only.path(), {}, "alice", {}});
+  ASSERT_EQ(without_desktop.size(), 1u) << without_desktop;
+  EXPECT_EQ(without_desktop[0]["Name"], "P") << "with no current desktop only OnlyShowIn hides";
+}
+
+TEST(Autostart, TheCurrentDesktopsComeFromTheEnvironmentInOrder) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"ubuntu:GNOME", {"ubuntu", "GNOME"}}, {"KDE", {"KDE"}}, {"", {}}, {"::X-Cinnamon:", {"X-Cinnamon"}}};
+  for (const auto& [value, desktops] : cases) {
+    const kovel::testing::ScopedEnvironment current({{"XDG_CURRENT_DESKTOP", std::string(value)}});
+    EXPECT_EQ(autostart_folders().desktops, desktops) << value;
+  }
+}
+
+// Opens each FIFO for a moment until reading is done, so that a reader
+// stuck on one is let go.
+json collect_releasing(const AutostartFolders& folders, const std::vector<std::filesystem::path>& fifos,
+                       bool& waited) {
+  auto reading = std::async(std::launch::async, [&] { return autostart_entries(folders); });
+  waited = false;
+  while (reading.wait_for(std::chrono::milliseconds(500)) != std::future_status::ready) {
+    waited = true;
+    for (const auto& fifo : fifos) ::close(::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+  }
+  return reading.get();
+}
+
+TEST(Autostart, ReadsOnlyRegularFilesOfABoundedSizeWithoutWaiting) {
+  const FixtureTree user{{{"ok.desktop", "[Desktop Entry]\nName=Ok\nExec=ok\n"},
+                          {"huge.desktop", "[Desktop Entry]\nName=Huge\nExec=huge\nComment=" +
+                                               std::string(2 * 1024 * 1024, 'x') + "\n"}}};
+  const FixtureTree elsewhere{{{"target.desktop", "[Desktop Entry]\nName=Linked\nExec=linked\n"}}};
+  const std::filesystem::path fifo = user / "x.desktop";
+  const std::filesystem::path linked_fifo = elsewhere / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(linked_fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink(linked_fifo, user / "linked-fifo.desktop");
+  std::filesystem::create_symlink(elsewhere / "target.desktop", user / "linked.desktop");
+  std::filesystem::create_directory(user / "folder.desktop");
+
+  bool waited = false;
+  const json listed = collect_releasing({user.path(), {}, "alice", {}}, {fifo, linked_fifo}, waited);
+  EXPECT_FALSE(waited) << "a FIFO among the entries held the reading up";
+  EXPECT_EQ(listed, json::array({{{"Command", "ok"},
+                                  {"Location", (user / "ok.desktop").string()},
+                                  {"Name", "Ok"},
+                                  {"User", "alice"}}}))
+      << "FIFOs, links, folders and entries past the size cap are left out";
 }
 
 // A window of ours on the display, mapped so that the window manager lists it.

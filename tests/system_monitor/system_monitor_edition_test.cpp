@@ -95,7 +95,7 @@ TEST_F(SystemMonitorEditionTest, ProcessesListThisProgramAndItsChildren) {
   const json self = row(static_cast<std::uint32_t>(getpid()));
   ASSERT_FALSE(self.is_null());
   EXPECT_EQ(self["exe"], std::filesystem::read_symlink("/proc/self/exe").string());
-  EXPECT_EQ(self["status"], "running");
+  EXPECT_EQ(self["status"], "sleeping") << "the table is read on the blocking pool while this thread waits";
   EXPECT_TRUE(self["user"].is_string());
   const json sleeper = row(child.pid());
   ASSERT_FALSE(sleeper.is_null());
