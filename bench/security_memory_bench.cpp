@@ -1,5 +1,5 @@
-// Peak resident memory of a tree scan, a download check and a quarantine of
-// a 2 GiB sparse file, each in a child process of its own beside the child's
+// Peak resident memory of a tree scan, a download check and a quarantine
+// (with its copy and a restore) of a 2 GiB sparse file, each in a child process of its own beside the child's
 // peak before it: security_memory_bench OUT.json
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -78,10 +78,11 @@ int main(int argc, char** argv) {
          return tally.scanned == 1;
        })},
       {"download_check", measure([&] { return !suite::eicar_test(sparse); })},
-      // The record keeps the whole file in memory, as the quarantine must.
+      // The bytes read, their copy in the quarantine folder and their way back.
       {"quarantine", measure([&] {
-         auto content = suite::read_quarantined(sparse);
-         return content && suite::keep_copy("sparse.img", *content);
+         const auto content = suite::read_quarantined(sparse);
+         return content && suite::keep_copy("sparse.img", *content) &&
+                suite::write_back(folder.path() / "restored.img", *content);
        })},
   };
   std::ofstream(argv[1]) << figures.dump(2) << '\n';
