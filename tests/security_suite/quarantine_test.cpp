@@ -191,7 +191,7 @@ struct Layout {
 
 TEST(CopyKeepingHoles, CopiesEveryByteAndWritesNoHole) {
   constexpr off_t mib = 1 << 20;
-  const std::string block(3 * mib / 2, 'x');  // more than one copy block
+  const std::string block(3 * mib / 2, 'x');  // many copy blocks
   const Layout layouts[] = {
       {"empty", {}, 0},
       {"dense", {{0, block}}, off_t(block.size())},
