@@ -276,7 +276,7 @@ constexpr shell::CommandSpec commands[] = {
     {"av_quarantine", shell::Runner::blocking, av_quarantine},
     {"av_quarantine_list", shell::Runner::main_thread, av_quarantine_list},
     {"av_quarantine_restore", shell::Runner::blocking, av_quarantine_restore},
-    {"av_quarantine_delete", shell::Runner::main_thread, av_quarantine_delete},
+    {"av_quarantine_delete", shell::Runner::blocking, av_quarantine_delete},
     {"fw_rules", shell::Runner::main_thread, fw_rules},
     {"fw_set_rule", shell::Runner::main_thread, fw_set_rule},
     {"net_inspect", shell::Runner::main_thread, net_inspect},
