@@ -140,10 +140,10 @@ if (medians.has('security_scan_1GiB')) {
     'cat of the same files to /dev/null', wallPerSecond('security_scan_1GiB_baseline'), 'MB/s', ['≥', 0.5]);
 }
 // All of the scan's time is what the main thread would hold if av_scan ran there.
-const scanHold = medians.get('security_scan_1GiB_main_thread_hold/manual_time');
+const scanHold = medians.get('security_scan_1GiB_main_thread_hold/iterations:3/manual_time');
 if (scanHold) {
-  line('main-thread hold of an av_scan of about 1 GiB', scanHold.ns / 1e6, 'the same scan on the calling thread',
-    medians.get('security_scan_1GiB').ns / 1e6, 'ms', ['≤', 1, 'ms']);
+  line('main-thread hold of an av_scan of about 1 GiB', scanHold.ns / 1e3, 'the same scan on the calling thread',
+    medians.get('security_scan_1GiB').ns / 1e3, 'µs', ['≤', 1000, 'µs']);
 }
 const securityMemory = join(dir, 'security_memory.json');
 if (existsSync(securityMemory)) {

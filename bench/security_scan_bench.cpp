@@ -110,5 +110,6 @@ void security_scan_1GiB_main_thread_hold(benchmark::State& state) {
 
 BENCHMARK(security_scan_1GiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(security_scan_1GiB_baseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(security_scan_1GiB_main_thread_hold)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Each iteration waits for the whole scan, of which only the hold is timed.
+BENCHMARK(security_scan_1GiB_main_thread_hold)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
