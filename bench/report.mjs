@@ -14,13 +14,16 @@ for (const file of readdirSync(dir).filter((f) => f.startsWith('bench_') && f.en
 
 // Every figure becomes a row of the one table printed at the end. An aim is
 // [comparison, ratio]: '≥' and '≤' bound the ratio, '≈' keeps it within a
-// tenth of the ratio given.
+// tenth of the ratio given; [comparison, bound, unit] bounds the figure itself.
 const rows = [];
 const line = (what, value, baselineWhat, baselineValue, unit = 'ns', aim = null) =>
   rows.push({ what, value, baselineWhat, baselineValue, unit, aim });
 
-const meets = ([comparison, bound], ratio) =>
-  comparison === '≥' ? ratio >= bound : comparison === '≤' ? ratio <= bound : Math.abs(ratio - bound) <= bound / 10;
+const meets = ([comparison, bound, unit], ratio, value) => {
+  const figure = unit ? value : ratio;
+  return comparison === '≥' ? figure >= bound : comparison === '≤' ? figure <= bound
+    : Math.abs(figure - bound) <= bound / 10;
+};
 
 // The aims of the figures that are a time beside the baseline's time.
 const timeAims = [['fm_list_', ['≤', 1.5]], ['fm_', ['≤', 2]], ['sysmon_processes_', ['≤', 1]], ['invoke_noop', ['≤', 3]],
@@ -152,11 +155,17 @@ if (medians.has('security_scan_1GiB')) {
   line('security scan of about 1 GiB, warm cache', wallPerSecond('security_scan_1GiB'),
     'cat of the same files to /dev/null', wallPerSecond('security_scan_1GiB_baseline'), 'MB/s', ['≥', 0.5]);
 }
+// All of the scan's time is what the main thread would hold if av_scan ran there.
+const scanHold = medians.get('security_scan_1GiB_main_thread_hold/iterations:3/manual_time');
+if (scanHold) {
+  line('main-thread hold of an av_scan of about 1 GiB', scanHold.ns / 1e3, 'the same scan on the calling thread',
+    medians.get('security_scan_1GiB').ns / 1e3, 'µs', ['≤', 1000, 'µs']);
+}
 const securityMemory = join(dir, 'security_memory.json');
 if (existsSync(securityMemory)) {
   const figures = JSON.parse(readFileSync(securityMemory, 'utf8'));
   for (const [operation, what] of [['scan', 'tree scan'], ['download_check', 'download check'],
-    ['quarantine', 'quarantine']]) {
+    ['quarantine', 'quarantine, its copy and a restore']]) {
     const { before_mib: before, peak_mib: peak } = figures[operation];
     line(`peak resident memory of a ${what} of a 2 GiB sparse file`, peak, 'before it', before, 'MiB', ['≈', 1]);
   }
@@ -185,7 +194,7 @@ const header = ['figure', 'value', 'baseline', 'baseline value', 'ratio', 'aim',
 const table = rows.map(({ what, value, baselineWhat, baselineValue, unit, aim }) => {
   const ratio = value / baselineValue;
   return [what, `${value.toFixed(1)} ${unit}`, baselineWhat, `${baselineValue.toFixed(1)} ${unit}`, ratio.toFixed(2),
-    aim ? `${aim[0]} ${aim[1]}` : '', aim ? (meets(aim, ratio) ? 'yes' : 'no') : ''];
+    aim ? [aim[0], aim[1], ...aim.slice(2)].join(' ') : '', aim ? (meets(aim, ratio, value) ? 'yes' : 'no') : ''];
 });
 const widths = header.map((title, column) => Math.max(title.length, ...table.map((row) => row[column].length)));
 const print = (cells) => console.log(`| ${cells.map((cell, column) => cell.padEnd(widths[column])).join(' | ')} |`);

@@ -1,6 +1,7 @@
-// Peak resident memory of a tree scan, a download check and a quarantine of
-// a 2 GiB sparse file, each in a child process of its own beside the child's
-// peak before it: security_memory_bench OUT.json
+// Peak resident memory of a tree scan, a download check and a quarantine
+// (with its copy and a restore) of a 2 GiB sparse file that holds 32 MiB of
+// data, each in a child process of its own, beside the child's peak after
+// the same operation on a 4 MiB file: security_memory_bench OUT.json
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,16 +34,19 @@ double peak_mib() {
   return 0;
 }
 
-// Runs the operation in a child and answers its peak before and after it.
+// Runs the operation in a child on a small file first, so that "before"
+// holds what any run of it costs (its code paged in, its buffers), then on
+// the large one, and answers the child's peak before and after that.
 template <class Operation>
-json measure(Operation operation) {
+json measure(const fs::path& small, const fs::path& large, Operation operation) {
   int ends[2];
   if (::pipe(ends) != 0) return nullptr;
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(ends[0]);
+    const bool warmed = operation(small);
     const double before = peak_mib();
-    const bool done = operation();
+    const bool done = warmed && operation(large);
     const std::string figures = json{{"before_mib", before}, {"peak_mib", peak_mib()}, {"ok", done}}.dump();
     (void)!::write(ends[1], figures.data(), figures.size());
     ::_exit(0);
@@ -56,6 +60,20 @@ json measure(Operation operation) {
   return figures.empty() ? json(nullptr) : json::parse(figures);
 }
 
+// A file of size with 1 MiB of data every 64 MiB and holes between, alone in
+// a folder of its own.
+bool make_sparse(const fs::path& file, off_t size) {
+  fs::create_directories(file.parent_path());
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const std::string data(1 << 20, 'd');
+  bool made = ::ftruncate(fd, size) == 0;
+  for (off_t at = 0; made && at + off_t(data.size()) <= size; at += off_t{64} << 20)
+    made = ::pwrite(fd, data.data(), data.size(), at) == ssize_t(data.size());
+  ::close(fd);
+  return made;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,24 +82,23 @@ int main(int argc, char** argv) {
     return 2;
   }
   const kovel::testing::TemporaryFolder folder("kovel-bench-memory-");
-  const fs::path sparse = folder.path() / "files" / "sparse.img";
-  fs::create_directories(sparse.parent_path());
-  const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0 || ::ftruncate(fd, sparse_size) != 0) return 1;
-  ::close(fd);
+  const fs::path small = folder.path() / "small" / "sparse.img";
+  const fs::path large = folder.path() / "large" / "sparse.img";
+  if (!make_sparse(small, off_t{4} << 20) || !make_sparse(large, sparse_size)) return 1;
   setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
 
   const json figures = {
-      {"scan", measure([&] {
+      {"scan", measure(small, large, [](const fs::path& file) {
          suite::ScanTally tally;
-         suite::scan_tree(sparse.parent_path(), tally);
+         suite::scan_tree(file.parent_path(), tally);
          return tally.scanned == 1;
        })},
-      {"download_check", measure([&] { return !suite::eicar_test(sparse); })},
-      // The record keeps the whole file in memory, as the quarantine must.
-      {"quarantine", measure([&] {
-         auto content = suite::read_quarantined(sparse);
-         return content && suite::keep_copy("sparse.img", *content);
+      {"download_check", measure(small, large, [](const fs::path& file) { return !suite::eicar_test(file); })},
+      // The bytes read, their copy in the quarantine folder and their way back.
+      {"quarantine", measure(small, large, [&](const fs::path& file) {
+         const auto content = suite::read_quarantined(file);
+         return content && suite::keep_copy("sparse.img", *content) &&
+                suite::write_back(folder.path() / "restored.img", *content);
        })},
   };
   std::ofstream(argv[1]) << figures.dump(2) << '\n';

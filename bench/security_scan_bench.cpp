@@ -1,17 +1,25 @@
 // The security suite's tree scan over about 1 GiB (1,024 files of 1 MiB and
 // 10,000 of 4 KiB) beside cat reading the same files to /dev/null, both on
 // a warm cache. cat runs as a child, so the figures are wall-clock times.
+// And the time that the same scan, called as av_scan, holds the thread that
+// dispatches it, the main thread.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/process.h"
 #include "security_suite/scan.h"
+#include "security_suite/security_commands.h"
+#include "shell/shell.h"
 #include "support/temporary_folder.h"
+#include "support/test_backend.h"
 
 namespace {
 
@@ -64,8 +72,44 @@ void security_scan_1GiB_baseline(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(files.bytes);
 }
 
+// The bench tree is no security-suite edition, whose gate would refuse the
+// real command: the probe runs av_scan's walk under the runner that
+// av_scan's table entry names.
+kovel::shell::Runner av_scan_runner() {
+  const auto table = kovel::security_suite::security_suite_commands();
+  return std::find_if(table.begin(), table.end(), [](const auto& command) { return command.name == "av_scan"; })
+      ->runner;
+}
+
+void security_scan_1GiB_main_thread_hold(benchmark::State& state) {
+  using namespace kovel;
+  const Tree& files = tree();
+  static const shell::CommandSpec probe[] = {
+      {"av_scan", av_scan_runner(), [](shell::CommandContext&) -> Result<nlohmann::json> {
+         security_suite::ScanTally tally;
+         security_suite::scan_tree(tree().folder.path(), tally);
+         return nlohmann::json(tally.scanned);
+       }}};
+  const auto access = std::move(config::build_access_table()).value();
+  shell::Shell shell(std::make_shared<testing::TestBackend>(), access);
+  shell.dispatcher().add(probe);
+  for (auto _ : state) {
+    std::promise<nlohmann::json> answered;
+    shell::Call call{"av_scan", nlohmann::json::object(),
+                     shell::Reply([&](shell::Answer answer) { answered.set_value(std::move(answer.value)); }), "main",
+                     "main", std::nullopt};
+    const auto start = std::chrono::steady_clock::now();
+    shell.dispatcher().dispatch(std::move(call), shell.app());
+    const std::chrono::duration<double> held = std::chrono::steady_clock::now() - start;
+    if (answered.get_future().get() != files.files.size()) return state.SkipWithError("not every file was scanned");
+    state.SetIterationTime(held.count());
+  }
+}
+
 }  // namespace
 
 BENCHMARK(security_scan_1GiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(security_scan_1GiB_baseline)->Unit(benchmark::kMillisecond);
+// Each iteration waits for the whole scan, of which only the hold is timed.
+BENCHMARK(security_scan_1GiB_main_thread_hold)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -6,14 +6,16 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <new>
 #include <random>
 
 #include <fmt/format.h>
 
 #include "config/build_settings.h"
 #include "platform/private_directory.h"
+#include "platform/pseudo_file_systems.h"
+#include "platform/sparse_copy.h"
 #include "platform/unique_fd.h"
+#include "security_suite/regular_file.h"
 #include "util/os_error.h"
 #include "util/utf8.h"
 
@@ -24,18 +26,6 @@ namespace fs = std::filesystem;
 using platform::UniqueFd;
 
 constexpr std::string_view cannot_read = "cannot read file";
-
-Result<void> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return os_failure(errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-  return {};
-}
 
 struct TemporaryFile {
   UniqueFd fd;
@@ -48,7 +38,7 @@ Result<TemporaryFile> create_temporary(int folder, std::string_view base, mode_t
   std::mt19937_64 random(seed());
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string name = fmt::format(".{}.{:016x}.part", base.substr(0, 200), random());
-    UniqueFd fd(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    UniqueFd fd(::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (fd) return TemporaryFile{std::move(fd), std::move(name)};
     if (errno != EEXIST) return os_failure(errno);
   }
@@ -61,15 +51,48 @@ struct FileMode {
   bool exact;
 };
 
-// Writes content to a temporary file in folder and renames it to name.
-Result<void> replace_in(int folder, const std::string& name, std::string_view content, FileMode mode) {
+Result<void> copy_into(int to, const KeptBytes& bytes) {
+  const auto copied = platform::copy_keeping_holes(bytes.file.get(), to);
+  if (!copied) return error(copied.error());
+  if (*copied != bytes.size) return error("the kept bytes changed");
+  return {};
+}
+
+// Writes the bytes to a temporary file in folder and renames it to name.
+Result<void> replace_in(int folder, const std::string& name, const KeptBytes& bytes, FileMode mode) {
   auto temporary = create_temporary(folder, name, mode.bits);
   if (!temporary) return error(temporary.error());
-  Result<void> written = write_all(temporary->fd.get(), content);
+  Result<void> written = copy_into(temporary->fd.get(), bytes);
   if (written && mode.exact && ::fchmod(temporary->fd.get(), mode.bits) != 0) written = os_failure(errno);
   if (written && ::renameat(folder, temporary->name.c_str(), folder, name.c_str()) != 0) written = os_failure(errno);
   if (!written) ::unlinkat(folder, temporary->name.c_str(), 0);
   return written;
+}
+
+// A file of ours without a name in folder: made so (O_TMPFILE), or, on a
+// file system that cannot, given a name nobody else made and unlinked at once.
+Result<UniqueFd> unnamed_file_in(int folder) {
+  UniqueFd file(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (file) return file;
+  if (errno != EOPNOTSUPP && errno != EISDIR) return os_failure(errno);
+  auto named = create_temporary(folder, "kept", 0600);
+  if (!named) return error(named.error());
+  if (::unlinkat(folder, named->name.c_str(), 0) != 0) return os_failure(errno);
+  return std::move(named->fd);
+}
+
+// Where the bytes read are kept: the private quarantine folder; where there
+// is none to be had, the temporary folder, in which a file without a name
+// is as private.
+Result<UniqueFd> new_kept_file() {
+  if (const auto folder = quarantine_folder()) {
+    if (const auto opened = platform::make_private_directory(*folder)) {
+      if (auto file = unnamed_file_in(opened->get())) return file;
+    }
+  }
+  const UniqueFd temporary(::open(platform::temporary_folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!temporary) return os_failure(errno);
+  return unnamed_file_in(temporary.get());
 }
 
 }  // namespace
@@ -92,30 +115,14 @@ std::string quarantine_name(std::string_view path) {
   return std::string(last);
 }
 
-Result<std::string> read_quarantined(const fs::path& path) {
-  if (path.native().find('\0') != std::string::npos) return error(std::string(cannot_read));
-  const UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!file) return error(std::string(cannot_read));
-  struct stat seen {};
-  if (::fstat(file.get(), &seen) != 0 || !S_ISREG(seen.st_mode)) return error(std::string(cannot_read));
-  try {
-    std::string content;
-    content.reserve(static_cast<std::size_t>(seen.st_size));
-    char chunk[64 * 1024];
-    for (;;) {
-      const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
-      if (got == 0) return content;
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        return error(std::string(cannot_read));
-      }
-      content.append(chunk, static_cast<std::size_t>(got));
-    }
-  } catch (const std::bad_alloc&) {
-    return error(std::string(cannot_read));
-  } catch (const std::length_error&) {
-    return error(std::string(cannot_read));
-  }
+Result<KeptBytes> read_quarantined(const fs::path& path) {
+  const UniqueFd source = open_regular_file(path, platform::PseudoFileSystems());
+  if (!source) return error(std::string(cannot_read));
+  auto kept = new_kept_file();
+  if (!kept) return error(std::string(cannot_read));
+  const auto size = platform::copy_keeping_holes(source.get(), kept->get());
+  if (!size) return error(std::string(cannot_read));
+  return KeptBytes{std::move(kept).value(), *size};
 }
 
 Result<fs::path> quarantine_folder() {
@@ -130,15 +137,15 @@ Result<fs::path> quarantine_folder() {
   return data / std::string(config::identifier) / "quarantine";
 }
 
-Result<void> keep_copy(std::string_view name, std::string_view content) {
+Result<void> keep_copy(std::string_view name, const KeptBytes& bytes) {
   const auto folder = quarantine_folder();
   if (!folder) return error(folder.error());
   const auto opened = platform::make_private_directory(*folder);
   if (!opened) return error(opened.error());
-  return replace_in(opened->get(), std::string(name), content, FileMode{0600, true});
+  return replace_in(opened->get(), std::string(name), bytes, FileMode{0600, true});
 }
 
-Result<void> write_back(const fs::path& original, std::string_view content) {
+Result<void> write_back(const fs::path& original, const KeptBytes& bytes) {
   if (original.native().find('\0') != std::string::npos) return error("the original path holds a NUL");
   const fs::path name = original.filename();
   if (name.empty() || name == "." || name == "..") return error("the original path names no file");
@@ -156,7 +163,7 @@ Result<void> write_back(const fs::path& original, std::string_view content) {
   } else if (errno != ENOENT) {
     return os_failure(errno);
   }
-  return replace_in(folder.get(), name.string(), content, mode);
+  return replace_in(folder.get(), name.string(), bytes, mode);
 }
 
 }  // namespace kovel::security_suite

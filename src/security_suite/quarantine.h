@@ -2,34 +2,47 @@
 // it, the private folder that holds a copy of each, and writing one back.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "platform/unique_fd.h"
 #include "util/result.h"
 
 namespace kovel::security_suite {
+
+// The bytes of a file as they were read, kept in a file that has no name,
+// so that nobody else can open it and it ends with the process, and that
+// keeps the holes of the file read.
+struct KeptBytes {
+  platform::UniqueFd file;
+  std::uint64_t size = 0;
+};
 
 // The path's last component, after trailing "/" and "/." are dropped;
 // "file" when that is "..", ".", nothing, or not UTF-8. Never holds "/".
 std::string quarantine_name(std::string_view path);
 
-// The bytes of the regular file at path, read once; "cannot read file" for
-// anything else (missing, a folder, a FIFO, a device) or a failed read.
-Result<std::string> read_quarantined(const std::filesystem::path& path);
+// The bytes of the regular file at path, read once into a file without a
+// name in the quarantine folder, or in the temporary folder where there is
+// no quarantine folder to be had; "cannot read file" for anything but a
+// regular file (a folder, a FIFO, a device, a file of /proc), a failed read
+// or nowhere to keep the bytes.
+Result<KeptBytes> read_quarantined(const std::filesystem::path& path);
 
 // $XDG_DATA_HOME/<identifier>/quarantine, or under ~/.local/share without
 // it; fails when neither names an absolute folder.
 Result<std::filesystem::path> quarantine_folder();
 
-// Writes content as the file name in the quarantine folder, mode 0600,
+// Writes the bytes as the file name in the quarantine folder, mode 0600,
 // replacing a copy of the same name.
-Result<void> keep_copy(std::string_view name, std::string_view content);
+Result<void> keep_copy(std::string_view name, const KeptBytes& bytes);
 
-// Puts content back at original through a new file in the same folder that
-// is renamed over it, so the original is never half written. Refuses when
-// original is no regular file (a symbolic link, a FIFO, a folder) or its
-// folder is gone.
-Result<void> write_back(const std::filesystem::path& original, std::string_view content);
+// Puts the bytes back at original through a new file in the same folder
+// that is renamed over it, so the original is never half written. Refuses
+// when original is no regular file (a symbolic link, a FIFO, a folder) or
+// its folder is gone.
+Result<void> write_back(const std::filesystem::path& original, const KeptBytes& bytes);
 
 }  // namespace kovel::security_suite

@@ -19,6 +19,8 @@ struct ScanTally {
 // Every path below root that is no folder is counted and tested, at any
 // depth; links to folders are followed, but no folder is entered twice, so
 // a cycle of links ends. A path that cannot be examined counts as a file.
+// Nothing on a pseudo file system (proc, sysfs, devtmpfs, ...) is entered or
+// read, also where a link leads there.
 void scan_tree(const std::filesystem::path& root, ScanTally& tally);
 
 // Every entry directly in folder is counted and tested; sub-folders are

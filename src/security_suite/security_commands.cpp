@@ -154,7 +154,7 @@ Result<json> av_quarantine(shell::CommandContext& context) {
     auto content = read_quarantined(path);
     if (!content) return error(content.error());
     const std::string name = quarantine_name(path);
-    const std::size_t size = content->size();
+    const std::uint64_t size = content->size;
     // The copy is made from the bytes read, never by reading the file again.
     (void)keep_copy(name, *content);
     held.quarantine.insert_or_assign(name, QuarantineRecord{path, std::move(content).value()});
@@ -167,7 +167,7 @@ Result<json> av_quarantine_list(shell::CommandContext& context) {
   return with_state(*state, [](SecurityState& held) -> Result<json> {
     json items = json::array();
     for (const auto& [name, record] : held.quarantine)
-      items.push_back({{"name", name}, {"original", record.original}, {"size", record.content.size()}});
+      items.push_back({{"name", name}, {"original", record.original}, {"size", record.content.size}});
     return json{{"items", std::move(items)}};
   });
 }

@@ -8,13 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "security_suite/quarantine.h"
 #include "shell/guarded.h"
 
 namespace kovel::security_suite {
 
 struct QuarantineRecord {
   std::string original;  // the path as the page gave it
-  std::string content;
+  KeptBytes content;
 };
 
 struct SecurityState {

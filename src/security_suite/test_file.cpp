@@ -1,7 +1,5 @@
 #include "security_suite/test_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <string>
 
 #include "platform/unique_fd.h"
+#include "security_suite/regular_file.h"
 
 namespace kovel::security_suite {
 namespace {
@@ -59,14 +58,10 @@ std::string_view test_string() {
 // Invalid UTF-8 never turns into ASCII when it is replaced, so the file's
 // text holds the ASCII test string exactly when its bytes do: the bytes are
 // searched as they are.
-std::optional<std::string_view> eicar_test(const std::filesystem::path& path) {
-  // A page's path with a NUL in it would open the file named by its first part.
-  if (path.native().find('\0') != std::string::npos) return std::nullopt;
-  // O_NONBLOCK: opening a FIFO must not wait for a writer.
-  const platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+std::optional<std::string_view> eicar_test(const std::filesystem::path& path,
+                                           const platform::PseudoFileSystems& pseudo) {
+  const platform::UniqueFd file = open_regular_file(path, pseudo);
   if (!file) return std::nullopt;
-  struct stat seen {};
-  if (::fstat(file.get(), &seen) != 0 || !S_ISREG(seen.st_mode)) return std::nullopt;
 
   const std::string_view needle = test_string();
   const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
@@ -90,6 +85,10 @@ std::optional<std::string_view> eicar_test(const std::filesystem::path& path) {
     kept = std::min(overlap, filled);
     std::memmove(buffer.data(), buffer.data() + filled - kept, kept);
   }
+}
+
+std::optional<std::string_view> eicar_test(const std::filesystem::path& path) {
+  return eicar_test(path, platform::PseudoFileSystems());
 }
 
 }  // namespace kovel::security_suite

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/pseudo_file_systems.h"
+
 namespace kovel::security_suite {
 
 inline constexpr std::string_view signature_name = "EICAR-Test-File";
@@ -15,8 +17,12 @@ inline constexpr std::string_view signature_name = "EICAR-Test-File";
 std::string_view test_string();
 
 // The signature name when the file at path is a test file; nothing when it
-// is not, or is no regular file, or cannot be read. Streams the file, so
-// memory stays flat at any size.
+// is not, or is no regular file (see open_regular_file), or cannot be read.
+// Streams the file, so memory stays flat at any size.
+std::optional<std::string_view> eicar_test(const std::filesystem::path& path,
+                                           const platform::PseudoFileSystems& pseudo);
+
+// The same, with the machine's pseudo file systems read for this one test.
 std::optional<std::string_view> eicar_test(const std::filesystem::path& path);
 
 }  // namespace kovel::security_suite

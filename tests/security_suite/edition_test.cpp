@@ -3,12 +3,15 @@
 // answers on real files, real sockets and stand-ins for netsh and curl.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 #include "config/access_table.h"
 #include "config/build_settings.h"
@@ -207,6 +210,60 @@ TEST_F(SecuritySuiteEditionTest, QuarantinesACopyAndLeavesTheSourceInPlace) {
   // A NUL would cut the path short at the system call.
   EXPECT_EQ(call("av_quarantine", {{"path", first.string() + std::string(1, '\0') + "x"}}),
             failure("cannot read file"));
+}
+
+// Resident memory of this process, in MiB.
+double resident_mib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+std::uint64_t allocated_bytes(const fs::path& file) {
+  struct stat seen {};
+  return ::stat(file.c_str(), &seen) == 0 ? std::uint64_t(seen.st_blocks) * 512 : ~std::uint64_t{0};
+}
+
+std::string bytes_at(const fs::path& file, off_t offset, std::size_t count) {
+  const platform::UniqueFd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  std::string bytes(count, '\0');
+  const ssize_t got = in ? ::pread(in.get(), bytes.data(), count, offset) : -1;
+  bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+  return bytes;
+}
+
+// A 1 GiB file took 1 GB of memory, and its copy was written dense.
+TEST_F(SecuritySuiteEditionTest, KeepsALargeSparseFileOutOfMemoryAndKeepsItsHoles) {
+  constexpr off_t size = off_t{1} << 30;
+  const std::string text = test_bytes();
+  const off_t data_at[] = {0, size / 2 + 5, size - static_cast<off_t>(text.size())};
+  const fs::path file = files_ / "disk.img";
+  {
+    const platform::UniqueFd out(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(out && ::ftruncate(out.get(), size) == 0);
+    for (const off_t at : data_at) ASSERT_EQ(::pwrite(out.get(), text.data(), text.size(), at), ssize_t(text.size()));
+  }
+  constexpr std::uint64_t few_mib = 16 << 20;
+  if (allocated_bytes(file) > few_mib) GTEST_SKIP() << "this file system keeps no holes";
+
+  const double before = resident_mib();
+  EXPECT_EQ(call("av_quarantine", {{"path", file.string()}}),
+            json({{"original", file.string()}, {"quarantined", "disk.img"}, {"size", size}}));
+  EXPECT_LT(resident_mib() - before, 32.0) << "the bytes read are not held in memory";
+  EXPECT_EQ(call("av_quarantine_list")["items"][0]["size"], size);
+  EXPECT_LT(allocated_bytes(quarantine_folder() / "disk.img"), few_mib) << "the copy keeps the holes";
+  std::vector<std::string> kept;
+  for (const auto& entry : fs::directory_iterator(quarantine_folder())) kept.push_back(entry.path().filename());
+  EXPECT_EQ(kept, std::vector<std::string>{"disk.img"}) << "the bytes read are kept under no name";
+
+  files_.write("disk.img", "changed since");
+  EXPECT_EQ(call("av_quarantine_restore", {{"name", "disk.img"}}),
+            json({{"restored", "disk.img"}, {"to", file.string()}}));
+  EXPECT_EQ(fs::file_size(file), std::uintmax_t(size));
+  EXPECT_LT(allocated_bytes(file), few_mib) << "the restored file keeps the holes";
+  for (const off_t at : data_at) EXPECT_EQ(bytes_at(file, at, text.size()), text) << at;
+  EXPECT_EQ(bytes_at(file, size / 4, 4096), std::string(4096, '\0'));
 }
 
 TEST_F(SecuritySuiteEditionTest, RestoresAndDeletesEachRecordOnce) {

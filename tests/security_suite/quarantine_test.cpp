@@ -1,12 +1,15 @@
 // The quarantine's parts: the name a file is kept under, reading only
-// regular files once, the private folder and its copies, and writing a file
-// back without ever going through what was planted at its place.
+// regular files once into a file without a name, copies that keep holes,
+// the private folder and its copies, and writing a file back without ever
+// going through what was planted at its place.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 
 #include "config/build_settings.h"
+#include "platform/sparse_copy.h"
 #include "security_suite/fixture_folder.h"
 #include "security_suite/quarantine.h"
 #include "support/environment.h"
@@ -19,6 +22,24 @@ using kovel::testing::ScopedEnvironment;
 using testing::FixtureFolder;
 using testing::mode_of;
 using testing::read_bytes;
+
+// What the kept file holds.
+std::string kept_text(const KeptBytes& kept) {
+  std::string bytes(kept.size, '\0');
+  const ssize_t got = ::pread(kept.file.get(), bytes.data(), bytes.size(), 0);
+  bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+  return bytes;
+}
+
+// The bytes, kept as a quarantine keeps what it read.
+KeptBytes kept(const FixtureFolder& folder, std::string_view bytes) {
+  return std::move(read_quarantined(folder.write("kept-source", bytes))).value();
+}
+
+std::uint64_t allocated_bytes(int file) {
+  struct stat seen {};
+  return ::fstat(file, &seen) == 0 ? std::uint64_t(seen.st_blocks) * 512 : 0;
+}
 
 TEST(QuarantineName, IsTheLastComponentAndNeverAimsAtAFolder) {
   const std::pair<std::string_view, std::string_view> cases[] = {
@@ -42,9 +63,14 @@ TEST(QuarantineName, IsTheLastComponentAndNeverAimsAtAFolder) {
 
 TEST(ReadQuarantined, ReadsRegularFilesOnlyAndNeverWaits) {
   const FixtureFolder folder;
-  EXPECT_EQ(*read_quarantined(folder.write("plain", "bytes")), "bytes");
-  EXPECT_EQ(*read_quarantined(folder.write("empty", "")), "");
-  const fs::path refused[] = {folder / "missing", folder.path(), folder.fifo("pipe"), "/dev/zero"};
+  EXPECT_EQ(kept_text(*read_quarantined(folder.write("plain", "bytes"))), "bytes");
+  EXPECT_EQ(read_quarantined(folder.write("empty", ""))->size, 0u);
+  fs::create_symlink(folder / "plain", folder / "link");
+  EXPECT_EQ(kept_text(*read_quarantined(folder / "link")), "bytes") << "a link to a file is followed";
+  fs::create_symlink(folder.fifo("pipe"), folder / "to-pipe");
+  fs::create_symlink("/proc/self/pagemap", folder / "to-pagemap");
+  const fs::path refused[] = {folder / "missing", folder.path(), folder / "pipe", folder / "to-pipe", "/dev/zero",
+                              "/proc/self/status", folder / "to-pagemap"};
   for (const fs::path& path : refused) {
     const auto read = read_quarantined(path);
     ASSERT_FALSE(read) << path;
@@ -73,9 +99,35 @@ TEST_F(QuarantineFolderTest, LiesUnderTheUsersDataFolder) {
   EXPECT_EQ(*quarantine_folder(), fallback) << "a relative one is no base";
 }
 
+// The bytes read are what a restore gives back, whatever the file holds
+// since; nobody can open them by a name.
+TEST_F(QuarantineFolderTest, KeepsTheBytesReadInAFileWithoutAName) {
+  const FixtureFolder files;
+  const fs::path source = files.write("eicar.com", "as read");
+  const auto read = read_quarantined(source);
+  ASSERT_TRUE(read) << read.error();
+  files.write("eicar.com", "changed since, and longer");
+  EXPECT_EQ(kept_text(*read), "as read");
+  EXPECT_EQ(read->size, 7u);
+  struct stat seen {};
+  ASSERT_EQ(::fstat(read->file.get(), &seen), 0);
+  EXPECT_EQ(seen.st_nlink, 0u);
+  EXPECT_EQ(seen.st_mode & 0777, 0600u);
+  EXPECT_TRUE(fs::is_empty(folder())) << "in the private folder, under no name";
+
+  // Without a data folder the temporary folder holds them, as unreachable.
+  const ScopedEnvironment no_data({{"XDG_DATA_HOME", std::nullopt}, {"HOME", std::nullopt}});
+  const auto elsewhere = read_quarantined(source);
+  ASSERT_TRUE(elsewhere) << elsewhere.error();
+  ASSERT_EQ(::fstat(elsewhere->file.get(), &seen), 0);
+  EXPECT_EQ(seen.st_nlink, 0u);
+  EXPECT_EQ(kept_text(*elsewhere), "changed since, and longer");
+}
+
 TEST_F(QuarantineFolderTest, KeepsPrivateCopiesWithoutExecuteBits) {
-  ASSERT_TRUE(keep_copy("eicar.com", "first"));
-  ASSERT_TRUE(keep_copy("eicar.com", "second"));
+  const FixtureFolder files;
+  ASSERT_TRUE(keep_copy("eicar.com", kept(files, "first")));
+  ASSERT_TRUE(keep_copy("eicar.com", kept(files, "second")));
   EXPECT_EQ(mode_of(folder()), 0700u);
   EXPECT_EQ(mode_of(folder() / "eicar.com"), 0600u);
   EXPECT_EQ(read_bytes(folder() / "eicar.com"), "second");
@@ -85,26 +137,28 @@ TEST_F(QuarantineFolderTest, KeepsPrivateCopiesWithoutExecuteBits) {
 TEST_F(QuarantineFolderTest, RefusesAFolderThatOthersCouldSwap) {
   fs::create_directories(folder());
   fs::permissions(folder(), fs::perms::all);
-  EXPECT_FALSE(keep_copy("eicar.com", "bytes")) << "writable by others";
+  const FixtureFolder files;
+  EXPECT_FALSE(keep_copy("eicar.com", kept(files, "bytes"))) << "writable by others";
   fs::remove(folder());
   const FixtureFolder elsewhere;
   fs::create_directory_symlink(elsewhere.path(), folder());
-  EXPECT_FALSE(keep_copy("eicar.com", "bytes")) << "a link";
+  EXPECT_FALSE(keep_copy("eicar.com", kept(files, "bytes"))) << "a link";
   EXPECT_FALSE(fs::exists(elsewhere / "eicar.com"));
 }
 
 TEST(WriteBack, CreatesOrReplacesTheWholeFile) {
   const FixtureFolder folder;
-  ASSERT_TRUE(write_back(folder / "new", "content"));
+  const FixtureFolder files;
+  ASSERT_TRUE(write_back(folder / "new", kept(files, "content")));
   EXPECT_EQ(read_bytes(folder / "new"), "content");
 
   const fs::path existing = folder.write("existing", "a much longer text than the restored one");
   fs::permissions(existing, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ASSERT_TRUE(write_back(existing, "short"));
+  ASSERT_TRUE(write_back(existing, kept(files, "short")));
   EXPECT_EQ(read_bytes(existing), "short");
   EXPECT_EQ(mode_of(existing), 0640u) << "the file keeps its permissions";
 
-  ASSERT_TRUE(write_back(folder / "existing", ""));
+  ASSERT_TRUE(write_back(folder / "existing", kept(files, "")));
   EXPECT_EQ(read_bytes(existing), "");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2)
       << "no temporary left";
@@ -112,18 +166,60 @@ TEST(WriteBack, CreatesOrReplacesTheWholeFile) {
 
 TEST(WriteBack, NeverWritesThroughWhatWasPlantedAtTheOriginal) {
   const FixtureFolder folder;
+  const FixtureFolder files;
+  const KeptBytes content = kept(files, "content");
   const fs::path target = folder.write("target", "untouched");
   fs::create_symlink(target, folder / "link");
-  EXPECT_FALSE(write_back(folder / "link", "content"));
+  EXPECT_FALSE(write_back(folder / "link", content));
   EXPECT_TRUE(fs::is_symlink(folder / "link"));
   EXPECT_EQ(read_bytes(target), "untouched");
 
-  EXPECT_FALSE(write_back(folder.fifo("pipe"), "content")) << "a FIFO, without waiting for a reader";
+  EXPECT_FALSE(write_back(folder.fifo("pipe"), content)) << "a FIFO, without waiting for a reader";
   fs::create_directory(folder / "dir");
-  EXPECT_FALSE(write_back(folder / "dir", "content"));
-  EXPECT_FALSE(write_back(folder / "gone/file", "content")) << "its folder is not made";
+  EXPECT_FALSE(write_back(folder / "dir", content));
+  EXPECT_FALSE(write_back(folder / "gone/file", content)) << "its folder is not made";
   EXPECT_FALSE(fs::exists(folder / "gone"));
-  EXPECT_FALSE(write_back(folder.path().string() + "/", "content"));
+  EXPECT_FALSE(write_back(folder.path().string() + "/", content));
+}
+
+// Runs of data at these offsets in a file of this size, holes between.
+struct Layout {
+  const char* what;
+  std::vector<std::pair<off_t, std::string>> data;
+  off_t size;
+};
+
+TEST(CopyKeepingHoles, CopiesEveryByteAndWritesNoHole) {
+  constexpr off_t mib = 1 << 20;
+  const std::string block(3 * mib / 2, 'x');  // many copy blocks
+  const Layout layouts[] = {
+      {"empty", {}, 0},
+      {"dense", {{0, block}}, off_t(block.size())},
+      {"only a hole", {}, 64 * mib},
+      {"data, a hole, data and a hole at the end", {{0, "head"}, {32 * mib + 3, block}}, 96 * mib},
+      {"a hole first", {{40 * mib, "tail"}}, 40 * mib + 4},
+  };
+  const FixtureFolder folder;
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.what);
+    const fs::path source = folder / "source";
+    const fs::path copy = folder / "copy";
+    fs::remove(source);
+    fs::remove(copy);
+    const platform::UniqueFd from(::open(source.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_EQ(::ftruncate(from.get(), layout.size), 0);
+    std::string expected(static_cast<std::size_t>(layout.size), '\0');
+    for (const auto& [at, bytes] : layout.data) {
+      ASSERT_EQ(::pwrite(from.get(), bytes.data(), bytes.size(), at), ssize_t(bytes.size()));
+      expected.replace(static_cast<std::size_t>(at), bytes.size(), bytes);
+    }
+    const platform::UniqueFd to(::open(copy.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    const auto copied = platform::copy_keeping_holes(from.get(), to.get());
+    ASSERT_TRUE(copied) << copied.error();
+    EXPECT_EQ(*copied, std::uint64_t(layout.size));
+    EXPECT_EQ(read_bytes(copy), expected);
+    EXPECT_LE(allocated_bytes(to.get()), allocated_bytes(from.get()) + 64 * 1024);
+  }
 }
 
 }  // namespace

@@ -1,15 +1,27 @@
 // Finding the test file: the string itself, one file at any size and
-// alignment, the tree walk through links, loops, FIFOs and odd names, and
-// the top-level walk of a removable drive.
+// alignment, the tree walk through links, loops, FIFOs, devices, the
+// kernel's pseudo file systems and odd names, and the top-level walk of a
+// removable drive.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <glib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
+#include <set>
 
+#include "platform/mount_table.h"
 #include "platform/process.h"
+#include "platform/pseudo_file_systems.h"
+#include "platform/unique_fd.h"
 #include "security_suite/fixture_folder.h"
 #include "security_suite/scan.h"
 #include "security_suite/test_file.h"
@@ -145,6 +157,140 @@ TEST(ScanTree, CountsFifosAndDanglingLinksWithoutWaitingOnThem) {
   scan_tree(folder.path(), tally);
   EXPECT_EQ(tally.scanned, 3u);
   EXPECT_TRUE(tally.hits.empty());
+}
+
+// The names in the watched folders that were opened, as "folder/name".
+class OpenWatch {
+ public:
+  OpenWatch() : inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
+  void watch(const fs::path& folder) {
+    const int watch = ::inotify_add_watch(inotify_.get(), folder.c_str(), IN_OPEN);
+    ASSERT_GE(watch, 0);
+    folders_[watch] = folder.filename().string();
+  }
+
+  std::set<std::string> opened() {
+    std::set<std::string> names;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t got; (got = ::read(inotify_.get(), buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0) names.insert(folders_[event->wd] + "/" + event->name);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return names;
+  }
+
+ private:
+  platform::UniqueFd inotify_;
+  std::map<int, std::string> folders_;
+};
+
+// Opening a FIFO lets a waiting writer go on; opening a device runs its
+// driver (a link to /dev/ptmx made a new pseudo terminal).
+TEST(ScanTree, OpensNothingButRegularFilesAlsoThroughLinks) {
+  const FixtureFolder folder;
+  const fs::path nodes = folder / "nodes";
+  const fs::path tree = folder / "tree";
+  fs::create_directories(nodes);
+  fs::create_directories(tree);
+  folder.write("nodes/plain", test_bytes());
+  folder.fifo("nodes/pipe");
+  folder.fifo("tree/pipe");
+  std::vector<std::string> links = {"plain", "pipe"};
+  // /dev/null's own numbers: opening it does nothing, but it is a device.
+  if (::mknod((nodes / "null").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0 &&
+      ::mknod((tree / "null").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0)
+    links.push_back("null");
+  for (const std::string& name : links) fs::create_symlink(nodes / name, tree / ("to-" + name));
+
+  OpenWatch watch;
+  watch.watch(nodes);
+  watch.watch(tree);
+  ScanTally tally;
+  scan_tree(tree, tally);
+  EXPECT_EQ(watch.opened(), std::set<std::string>{"nodes/plain"});
+  EXPECT_EQ(tally.scanned, 2 * links.size() - 1) << "every entry is counted";
+  EXPECT_EQ(tally.hits, json::array({hit((tree / "to-plain").string())}));
+  if (links.size() < 3) GTEST_SKIP() << "no device nodes without CAP_MKNOD";
+}
+
+// A program of ours whose environment holds the test string: its files under
+// /proc are the kernel's, never the user's.
+class ProcessWithTestString {
+ public:
+  ProcessWithTestString() {
+    const std::string variable = "KOVEL_SAMPLE=" + test_bytes();
+    char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("60"), nullptr};
+    char* envp[] = {const_cast<char*>(variable.c_str()), nullptr};
+    if (::posix_spawnp(&pid_, "sleep", nullptr, nullptr, argv, envp) != 0) pid_ = 0;
+  }
+  ~ProcessWithTestString() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  ProcessWithTestString(const ProcessWithTestString&) = delete;
+  ProcessWithTestString& operator=(const ProcessWithTestString&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = 0;
+};
+
+// The mount point's file system type in this process's mount table, or "".
+std::string mounted_type(const std::string& mount_point) {
+  if (const auto table = platform::read_mount_table())
+    for (const platform::MountEntry& mount : *table)
+      if (mount.mount_point == mount_point) return mount.fs_type;
+  return {};
+}
+
+// A folder with a link to a process's pagemap was read without end.
+TEST(ScanTree, NeverEntersOrReadsAPseudoFileSystemAlsoThroughALink) {
+  const ProcessWithTestString process;
+  ASSERT_GT(process.pid(), 0);
+  const fs::path own = "/proc/" + std::to_string(process.pid());
+  EXPECT_FALSE(eicar_test(own / "environ")) << "a file of /proc is never read";
+
+  const FixtureFolder folder;
+  fs::create_symlink(own / "environ", folder / "environ");
+  fs::create_symlink(own / "pagemap", folder / "pagemap");
+  for (const auto& [name, target] : {std::pair{"process", own}, {"proc", fs::path("/proc")}})
+    fs::create_directory_symlink(target, folder / name);
+  for (const auto& [mount_point, type] : {std::pair{"/sys", "sysfs"}, {"/dev", "devtmpfs"}})
+    if (mounted_type(mount_point) == type) fs::create_directory_symlink(mount_point, folder / type);
+
+  ScanTally tally;
+  scan_tree(folder.path(), tally);
+  EXPECT_EQ(tally.scanned, 2u) << "the links to files are counted, no folder is entered";
+  EXPECT_TRUE(tally.hits.empty()) << tally.hits;
+
+  ScanTally top;
+  scan_top_level(folder.path(), top);
+  EXPECT_TRUE(top.hits.empty()) << top.hits;
+  ScanTally of_proc;
+  scan_tree("/proc", of_proc);
+  EXPECT_EQ(of_proc.scanned, 0u);
+}
+
+TEST(PseudoFileSystems, KnowsTheKernelsFromTheUsersEvenWhereTheirTypesMatch) {
+  const FixtureFolder folder;
+  std::vector<std::pair<fs::path, bool>> cases = {
+      {"/proc", true}, {"/proc/self/status", true}, {folder.path(), false}};
+  for (const auto& [mount_point, pseudo] : {std::pair{"/sys", "sysfs"}, {"/dev", "devtmpfs"}})
+    if (mounted_type(mount_point) == pseudo) cases.emplace_back(mount_point, true);
+  // devtmpfs gives statfs the type of tmpfs, which holds the user's files.
+  if (mounted_type("/dev/shm") == "tmpfs") cases.emplace_back("/dev/shm", false);
+  const platform::PseudoFileSystems pseudo;
+  for (const auto& [path, expected] : cases) {
+    const platform::UniqueFd opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(opened) << path;
+    EXPECT_EQ(pseudo.holds(opened.get()), expected) << path;
+  }
 }
 
 TEST(ScanTree, ReplacesWhatIsNotUtf8InTheHitsPath) {
