@@ -11,7 +11,7 @@
 #include "security_suite/scan.h"
 #include "security_suite/security_state.h"
 #include "security_suite/test_file.h"
-#include "shell/own_page.h"
+#include "shell/family_preamble.h"
 #include "util/utf8.h"
 
 namespace kovel::security_suite {
@@ -20,40 +20,18 @@ namespace {
 using nlohmann::json;
 using State = shell::Guarded<SecurityState>;
 
-constexpr std::string_view not_own_page = "security suite: not the application's own page";
-constexpr std::string_view not_quarantined = "not quarantined";
+using shell::Caller;
 
-Result<void> security_suite_gate() { return config::panel_gate(config::Panel::security_suite); }
+// The commands that change files or the firewall act for the user: only the
+// application's own page may call them.
+constexpr shell::Family family{config::Panel::security_suite, "security suite: not the application's own page", busy};
+constexpr std::string_view not_quarantined = "not quarantined";
 
 std::shared_ptr<State> state_of(shell::CommandContext& context) { return context.state<SecurityState>(state_key); }
 
-template <class Body>
-Result<json> locked(State& state, Body body) {
-  auto held = state.lock(busy);
-  if (!held) return error(held.error());
-  return body(**held);
-}
-
-// The steps every command takes after its state and arguments: the gate,
-// then the lock, then the body with the state held.
-template <class Body>
-Result<json> with_state(State& state, Body body) {
-  if (auto gate = security_suite_gate(); !gate) return error(gate.error());
-  return locked(state, std::move(body));
-}
-
-// The same for the commands that change files or the firewall: only the
-// application's own page may call them.
-template <class Body>
-Result<json> with_state_for_own_page(shell::CommandContext& context, State& state, Body body) {
-  if (auto gate = security_suite_gate(); !gate) return error(gate.error());
-  if (!shell::own_page_check(context)) return error(std::string(not_own_page));
-  return locked(state, std::move(body));
-}
-
 Result<json> status(shell::CommandContext& context) {
   const auto state = state_of(context);
-  return with_state(*state, [](SecurityState& held) -> Result<json> {
+  return family.run(context, Caller::any_page, *state, [](SecurityState& held) -> Result<json> {
     return json{{"quarantine_count", held.quarantine.size()},
                 {"rt_dirs", held.rt_dirs},
                 {"rt_on", held.rt_on},
@@ -64,7 +42,7 @@ Result<json> status(shell::CommandContext& context) {
 Result<json> rt_protect(shell::CommandContext& context) {
   const auto state = state_of(context);
   const bool on = context.args().boolean("on");
-  return with_state(*state, [on](SecurityState& held) -> Result<json> {
+  return family.run(context, Caller::any_page, *state, [on](SecurityState& held) -> Result<json> {
     held.rt_on = on;
     return json{{"dirs", held.rt_dirs}, {"on", on}};
   });
@@ -72,7 +50,7 @@ Result<json> rt_protect(shell::CommandContext& context) {
 
 Result<json> shield_folders(shell::CommandContext& context) {
   const auto state = state_of(context);
-  return with_state(*state, [](SecurityState& held) -> Result<json> {
+  return family.run(context, Caller::any_page, *state, [](SecurityState& held) -> Result<json> {
     return json{{"folders", held.shield}};
   });
 }
@@ -80,7 +58,7 @@ Result<json> shield_folders(shell::CommandContext& context) {
 Result<json> shield_add(shell::CommandContext& context) {
   const auto state = state_of(context);
   std::string folder = context.args().text("folder");
-  return with_state(*state, [&folder](SecurityState& held) -> Result<json> {
+  return family.run(context, Caller::any_page, *state, [&folder](SecurityState& held) -> Result<json> {
     if (std::find(held.shield.begin(), held.shield.end(), folder) == held.shield.end())
       held.shield.push_back(std::move(folder));
     return json{{"folders", held.shield}};
@@ -90,7 +68,7 @@ Result<json> shield_add(shell::CommandContext& context) {
 Result<json> shield_remove(shell::CommandContext& context) {
   const auto state = state_of(context);
   const std::string folder = context.args().text("folder");
-  return with_state(*state, [&folder](SecurityState& held) -> Result<json> {
+  return family.run(context, Caller::any_page, *state, [&folder](SecurityState& held) -> Result<json> {
     std::erase(held.shield, folder);
     return json{{"folders", held.shield}};
   });
@@ -107,7 +85,7 @@ Result<json> av_scan(shell::CommandContext& context) {
   const auto state = state_of(context);
   const std::string mode = context.args().text("mode");
   const std::optional<std::string> path = context.args().optional_text("path");
-  if (auto gate = security_suite_gate(); !gate) return error(gate.error());
+  if (auto admitted = family.admit(context, Caller::any_page); !admitted) return error(admitted.error());
   std::string root;
   if (mode == "full" || mode == "quick") {
     root = home_root();
@@ -129,7 +107,7 @@ Result<json> av_scan(shell::CommandContext& context) {
 Result<json> usb_scan(shell::CommandContext& context) {
   const auto state = state_of(context);
   const std::string path = context.args().text("path");
-  return with_state(*state, [&path](SecurityState&) -> Result<json> {
+  return family.run(context, Caller::any_page, *state, [&path](SecurityState&) -> Result<json> {
     ScanTally tally;
     scan_top_level(path, tally);
     return json{{"infected", std::move(tally.hits)}, {"path", path}, {"scanned", tally.scanned}};
@@ -139,7 +117,7 @@ Result<json> usb_scan(shell::CommandContext& context) {
 Result<json> download_check(shell::CommandContext& context) {
   const auto state = state_of(context);
   const std::string path = context.args().text("path");
-  return with_state(*state, [&path](SecurityState&) -> Result<json> {
+  return family.run(context, Caller::any_page, *state, [&path](SecurityState&) -> Result<json> {
     const auto signature = eicar_test(path);
     return json{{"infected", signature.has_value()},
                 {"path", path},
@@ -150,7 +128,7 @@ Result<json> download_check(shell::CommandContext& context) {
 Result<json> av_quarantine(shell::CommandContext& context) {
   const auto state = state_of(context);
   std::string path = context.args().text("path");
-  return with_state_for_own_page(context, *state, [&path](SecurityState& held) -> Result<json> {
+  return family.run(context, Caller::own_page, *state, [&path](SecurityState& held) -> Result<json> {
     auto content = read_quarantined(path);
     if (!content) return error(content.error());
     const std::string name = quarantine_name(path);
@@ -164,7 +142,7 @@ Result<json> av_quarantine(shell::CommandContext& context) {
 
 Result<json> av_quarantine_list(shell::CommandContext& context) {
   const auto state = state_of(context);
-  return with_state(*state, [](SecurityState& held) -> Result<json> {
+  return family.run(context, Caller::any_page, *state, [](SecurityState& held) -> Result<json> {
     json items = json::array();
     for (const auto& [name, record] : held.quarantine)
       items.push_back({{"name", name}, {"original", record.original}, {"size", record.content.size}});
@@ -175,7 +153,7 @@ Result<json> av_quarantine_list(shell::CommandContext& context) {
 Result<json> av_quarantine_restore(shell::CommandContext& context) {
   const auto state = state_of(context);
   const std::string name = context.args().text("name");
-  return with_state_for_own_page(context, *state, [&name](SecurityState& held) -> Result<json> {
+  return family.run(context, Caller::own_page, *state, [&name](SecurityState& held) -> Result<json> {
     const auto record = held.quarantine.find(name);
     if (record == held.quarantine.end()) return error(std::string(not_quarantined));
     // A failed restore keeps the record, so the bytes are not lost with it.
@@ -189,7 +167,7 @@ Result<json> av_quarantine_restore(shell::CommandContext& context) {
 Result<json> av_quarantine_delete(shell::CommandContext& context) {
   const auto state = state_of(context);
   const std::string name = context.args().text("name");
-  return with_state_for_own_page(context, *state, [&name](SecurityState& held) -> Result<json> {
+  return family.run(context, Caller::own_page, *state, [&name](SecurityState& held) -> Result<json> {
     if (held.quarantine.erase(name) == 0) return error(std::string(not_quarantined));
     return json{{"deleted", name}};
   });
@@ -197,7 +175,7 @@ Result<json> av_quarantine_delete(shell::CommandContext& context) {
 
 Result<json> fw_rules(shell::CommandContext& context) {
   const auto state = state_of(context);
-  return with_state(*state, [](SecurityState&) -> Result<json> {
+  return family.run(context, Caller::any_page, *state, [](SecurityState&) -> Result<json> {
     auto rules = firewall_rules();
     if (!rules) return error(rules.error());
     return json{{"engine", "netsh"}, {"rules", std::move(rules).value()}};
@@ -209,7 +187,7 @@ Result<json> fw_set_rule(shell::CommandContext& context) {
   const std::string name = context.args().text("name");
   const std::string action = context.args().text("action");
   (void)context.args().optional_u16("port");  // checked, but the rule names no port
-  return with_state_for_own_page(context, *state, [&](SecurityState&) -> Result<json> {
+  return family.run(context, Caller::own_page, *state, [&](SecurityState&) -> Result<json> {
     if (auto checked = check_rule_name(name); !checked) return error(checked.error());
     const std::string_view verb = rule_verb(action);
     if (auto added = add_inbound_rule(name, verb); !added) return error(added.error());
@@ -219,14 +197,14 @@ Result<json> fw_set_rule(shell::CommandContext& context) {
 
 Result<json> net_inspect(shell::CommandContext& context) {
   const auto state = state_of(context);
-  return with_state(*state, [](SecurityState&) -> Result<json> {
+  return family.run(context, Caller::any_page, *state, [](SecurityState&) -> Result<json> {
     return json{{"connections", inspect_connections("/proc")}, {"engine", "netstat"}};
   });
 }
 
 Result<json> av_update(shell::CommandContext& context) {
   const auto state = state_of(context);
-  return with_state(*state, [](SecurityState&) -> Result<json> {
+  return family.run(context, Caller::any_page, *state, [](SecurityState&) -> Result<json> {
     const std::string mirror = mirror_address();
     const bool online = probe_mirror(mirror);
     return json{{"message", online ? "signatures updated" : "offline \u2014 last signatures kept"},
@@ -240,20 +218,20 @@ template <const char* key, const char* answer_key>
 Result<json> echo(shell::CommandContext& context) {
   const auto state = state_of(context);
   const std::string value = context.args().text(key);
-  return with_state(*state, [&value](SecurityState&) -> Result<json> { return json{{answer_key, value}}; });
+  return family.run(context, Caller::any_page, *state, [&value](SecurityState&) -> Result<json> { return json{{answer_key, value}}; });
 }
 
 template <const char* answer_key>
 Result<json> empty_list(shell::CommandContext& context) {
   const auto state = state_of(context);
-  return with_state(*state, [](SecurityState&) -> Result<json> { return json{{answer_key, json::array()}}; });
+  return family.run(context, Caller::any_page, *state, [](SecurityState&) -> Result<json> { return json{{answer_key, json::array()}}; });
 }
 
 Result<json> schedule_add(shell::CommandContext& context) {
   const auto state = state_of(context);
   const std::string mode = context.args().text("mode");
   const std::string time = context.args().text("time");
-  return with_state(*state, [&](SecurityState&) -> Result<json> {
+  return family.run(context, Caller::any_page, *state, [&](SecurityState&) -> Result<json> {
     return json{{"added", {{"mode", mode}, {"time", time}}}};
   });
 }

@@ -4,7 +4,7 @@
 
 #include "config/start_address.h"
 #include "platform/process_control.h"
-#include "shell/own_page.h"
+#include "shell/family_preamble.h"
 #include "system_monitor/autostart_entries.h"
 #include "system_monitor/client_windows.h"
 #include "system_monitor/gpu_sampler.h"
@@ -21,91 +21,78 @@ namespace {
 
 using nlohmann::json;
 
-Result<void> system_monitor_gate() { return config::panel_gate(config::Panel::system_monitor); }
+using shell::Caller;
 
 // Ending processes, changing their priority and starting programs act for
 // the user: only the application's own page may ask.
-Result<void> own_page_gate(const shell::CommandContext& context) {
-  if (shell::own_page_check(context)) return {};
-  return error(fmt::format("{}: not the application's own page", context.command()));
-}
+constexpr shell::Family family{config::Panel::system_monitor, "{}: not the application's own page", busy};
 
 Result<json> snapshot(shell::CommandContext& context) {
   const auto state = context.state<SysmonState>("state");
-  if (auto gate = system_monitor_gate(); !gate) return error(gate.error());
-  auto locked = state->lock(busy);
-  if (!locked) return error(locked.error());
-  return system_snapshot(**locked);
+  return family.run(context, Caller::any_page, *state, [](SysmonState& figures) { return system_snapshot(figures); });
 }
 
 Result<json> processes(shell::CommandContext& context) {
   const auto state = context.state<SysmonState>("state");
-  if (auto gate = system_monitor_gate(); !gate) return error(gate.error());
-  auto locked = state->lock(busy);
-  if (!locked) return error(locked.error());
-  SysmonState& figures = **locked;
-  figures.processes.refresh(figures.roots.proc, figures.clock());
-  const float divisor = figures.cpu_usage.empty() ? 1.0f : static_cast<float>(figures.cpu_usage.size());
-  return json{{"processes", process_rows(figures.processes, divisor, unix_seconds())}, {"self", getpid()}};
+  return family.run(context, Caller::any_page, *state, [](SysmonState& figures) -> Result<json> {
+    figures.processes.refresh(figures.roots.proc, figures.clock());
+    const float divisor = figures.cpu_usage.empty() ? 1.0f : static_cast<float>(figures.cpu_usage.size());
+    return json{{"processes", process_rows(figures.processes, divisor, unix_seconds())}, {"self", getpid()}};
+  });
 }
 
 Result<json> kill(shell::CommandContext& context) {
   const auto state = context.state<SysmonState>("state");
   const std::uint32_t pid = context.args().u32("pid");
   const bool tree = context.args().boolean_or("tree", false);
-  if (auto gate = system_monitor_gate(); !gate) return error(gate.error());
-  if (auto own = own_page_gate(context); !own) return error(own.error());
-  const auto self = static_cast<std::uint32_t>(getpid());
-  auto locked = state->lock(busy);
-  if (!locked) return error(locked.error());
-  SysmonState& figures = **locked;
-  figures.processes.refresh(figures.roots.proc, figures.clock());
-
-  std::vector<ProcessLink> links;
-  links.reserve(figures.processes.entries().size());
-  for (const ProcessEntry& entry : figures.processes.entries())
-    links.push_back({entry.stat.identity.pid, entry.stat.ppid});
-  const Result<std::vector<std::uint32_t>> plan = plan_kill(links, pid, tree, self);
-  if (!plan) return error(plan.error());
-  std::size_t ended = 0;
-  // Children first, so none is left to be taken in by another parent.
-  for (auto id = plan->rbegin(); id != plan->rend(); ++id) {
-    const ProcessEntry* entry = figures.processes.find(*id);
-    if (entry && platform::end_process(entry->stat.identity, figures.roots.proc)) ++ended;
-  }
-  return json{{"asked", plan->size()}, {"ended", ended}};
+  return family.run(context, Caller::own_page, *state, [&](SysmonState& figures) -> Result<json> {
+    figures.processes.refresh(figures.roots.proc, figures.clock());
+    std::vector<ProcessLink> links;
+    links.reserve(figures.processes.entries().size());
+    for (const ProcessEntry& entry : figures.processes.entries())
+      links.push_back({entry.stat.identity.pid, entry.stat.ppid});
+    const Result<std::vector<std::uint32_t>> plan = plan_kill(links, pid, tree, static_cast<std::uint32_t>(getpid()));
+    if (!plan) return error(plan.error());
+    std::size_t ended = 0;
+    // Children first, so none is left to be taken in by another parent.
+    for (auto id = plan->rbegin(); id != plan->rend(); ++id) {
+      const ProcessEntry* entry = figures.processes.find(*id);
+      if (entry && platform::end_process(entry->stat.identity, figures.roots.proc)) ++ended;
+    }
+    return json{{"asked", plan->size()}, {"ended", ended}};
+  });
 }
 
 Result<json> priority(shell::CommandContext& context) {
   const std::uint32_t pid = context.args().u32("pid");
   const std::string level = context.args().text("level");
-  if (auto gate = system_monitor_gate(); !gate) return error(gate.error());
-  if (auto own = own_page_gate(context); !own) return error(own.error());
+  if (auto admitted = family.admit(context, Caller::own_page); !admitted) return error(admitted.error());
   if (priority_refused(pid, static_cast<std::uint32_t>(getpid()))) return error("not allowed");
   if (auto set = set_priority(pid, level); !set) return error(set.error());
   return json(nullptr);
 }
 
-Result<json> services(shell::CommandContext&) {
-  if (auto gate = system_monitor_gate(); !gate) return error(gate.error());
+Result<json> services(shell::CommandContext& context) {
+  if (auto admitted = family.admit(context, Caller::any_page); !admitted) return error(admitted.error());
   return json{{"services", read_services().value_or(json::array())}};
 }
 
-Result<json> startup(shell::CommandContext&) {
-  if (auto gate = system_monitor_gate(); !gate) return error(gate.error());
+Result<json> startup(shell::CommandContext& context) {
+  if (auto admitted = family.admit(context, Caller::any_page); !admitted) return error(admitted.error());
   return json{{"startup", autostart_entries(autostart_folders())}};
 }
 
-Result<json> app_windows(shell::CommandContext&) {
-  if (auto gate = system_monitor_gate(); !gate) return error(gate.error());
+Result<json> app_windows(shell::CommandContext& context) {
+  if (auto admitted = family.admit(context, Caller::any_page); !admitted) return error(admitted.error());
   return json{{"pids", window_owner_pids()}};
 }
 
 Result<json> gpus(shell::CommandContext& context) {
   context.state<SysmonState>("state");
   const auto sampler = context.state<GpuSampler>("state");
-  if (auto gate = system_monitor_gate(); !gate) return error(gate.error());
-  auto locked = sampler->lock(busy);
+  if (auto admitted = family.admit(context, Caller::any_page); !admitted) return error(admitted.error());
+  // A sampler that broke its lock has no figures to give: an empty list, not the busy word.
+  auto locked = sampler->lock(family.busy);
   if (!locked) return json{{"gpus", json::array()}};
   (*locked)->start();
   return (*locked)->latest();
@@ -113,8 +100,7 @@ Result<json> gpus(shell::CommandContext& context) {
 
 Result<json> run(shell::CommandContext& context) {
   const std::string command = context.args().text("cmd");
-  if (auto gate = system_monitor_gate(); !gate) return error(gate.error());
-  if (auto own = own_page_gate(context); !own) return error(own.error());
+  if (auto admitted = family.admit(context, Caller::own_page); !admitted) return error(admitted.error());
   if (auto started = run_command(command); !started) return error(started.error());
   return json(nullptr);
 }
