@@ -1,0 +1,21 @@
+// Giving a copy what `cp -a` keeps of its source, as far as the user may
+// set it: the permission bits and the access and modification times, and,
+// where allowed, the owner and group and the extended attributes. What the
+// user may not set is left as the copy was made, without a complaint.
+#pragma once
+
+#include <sys/stat.h>
+
+namespace kovel::file_manager {
+
+// For a copied file or folder, both open; `source` is the source's metadata.
+// Called once the copy's contents are complete, since writing into it would
+// move its times again.
+void keep_attributes(int from, int to, const struct stat& source);
+
+// For a copied link or FIFO, the entry `name` of the open folder `folder`,
+// never followed: owner, times and, for a FIFO, the permission bits (a link
+// has none of its own).
+void keep_entry_attributes(int folder, const char* name, const struct stat& source);
+
+}  // namespace kovel::file_manager
