@@ -126,6 +126,15 @@ Result<void> copy_link(Place source, Place target) {
   return {};
 }
 
+Result<void> make_fifo(Place target, const struct stat& metadata) {
+  if (::mkfifoat(target.folder, target.name, 0600) != 0) return os_failure(errno);
+  // Opened, not named again: between two calls the name could become a link.
+  const UniqueFd made(::openat(target.folder, target.name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (!made) return os_failure(errno);
+  keep_attributes(-1, made.get(), metadata);
+  return {};
+}
+
 class TreeCopy {
  public:
   explicit TreeCopy(ItemReader read_items) : read_items_(read_items) {}
@@ -153,12 +162,10 @@ Result<void> TreeCopy::copy(Place source, Place target, bool top) {
       return copy_file(source, target);
     case S_IFLNK:
       if (auto linked = copy_link(source, target); !linked) return linked;
-      keep_entry_attributes(target.folder, target.name, metadata);
+      keep_link_attributes(target.folder, target.name, metadata);
       return {};
     case S_IFIFO:
-      if (::mkfifoat(target.folder, target.name, 0600) != 0) return os_failure(errno);
-      keep_entry_attributes(target.folder, target.name, metadata);
-      return {};
+      return make_fifo(target, metadata);
     default:
       // A socket or a device has no content to copy; inside a folder it is
       // left out, but asked for by itself it must not count as copied.

@@ -54,17 +54,16 @@ void keep_extended_attributes(int from, int to) {
 void keep_attributes(int from, int to, const struct stat& source) {
   // The owner first: a change of owner clears set-id bits and file capabilities.
   const mode_t mode = keep_owner(source, [to](uid_t uid, gid_t gid) { return ::fchown(to, uid, gid) == 0; });
-  keep_extended_attributes(from, to);
+  if (from >= 0) keep_extended_attributes(from, to);
   ::fchmod(to, mode);
   const timespec times[2] = {source.st_atim, source.st_mtim};
   ::futimens(to, times);
 }
 
-void keep_entry_attributes(int folder, const char* name, const struct stat& source) {
-  const mode_t mode = keep_owner(source, [folder, name](uid_t uid, gid_t gid) {
+void keep_link_attributes(int folder, const char* name, const struct stat& source) {
+  keep_owner(source, [folder, name](uid_t uid, gid_t gid) {
     return ::fchownat(folder, name, uid, gid, AT_SYMLINK_NOFOLLOW) == 0;
   });
-  if (!S_ISLNK(source.st_mode)) ::fchmodat(folder, name, mode, 0);
   const timespec times[2] = {source.st_atim, source.st_mtim};
   ::utimensat(folder, name, times, AT_SYMLINK_NOFOLLOW);
 }

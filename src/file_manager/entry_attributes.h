@@ -8,14 +8,15 @@
 
 namespace kovel::file_manager {
 
-// For a copied file or folder, both open; `source` is the source's metadata.
-// Called once the copy's contents are complete, since writing into it would
-// move its times again.
+// For a copied file, folder or FIFO, open as `to`; `source` is the source's
+// metadata and `from` the open source, or -1 where it was not opened (a
+// FIFO, whose opening would wake a writer waiting on it), which leaves the
+// extended attributes out. Called once the copy's contents are complete,
+// since writing into it would move its times again.
 void keep_attributes(int from, int to, const struct stat& source);
 
-// For a copied link or FIFO, the entry `name` of the open folder `folder`,
-// never followed: owner, times and, for a FIFO, the permission bits (a link
-// has none of its own).
-void keep_entry_attributes(int folder, const char* name, const struct stat& source);
+// For a copied link, the entry `name` of the open folder `folder`, never
+// followed: its owner and times (a link has no permission bits of its own).
+void keep_link_attributes(int folder, const char* name, const struct stat& source);
 
 }  // namespace kovel::file_manager

@@ -24,6 +24,8 @@ Result<void> remove_below(int folder, const char* name, dev_t device, unsigned d
   }
   if (metadata.st_dev != device) return os_failure(EXDEV);
   if (depth > copy_depth_limit) return error("the folder tree is too deep to remove");
+  // A copy keeps its source's read-only folders; its owner may open them up.
+  if ((metadata.st_mode & S_IRWXU) != S_IRWXU && ::fchmodat(folder, name, S_IRWXU, 0) != 0) return os_failure(errno);
   Result<FolderListing> listing = FolderListing::open_below(folder, name);
   if (!listing) return error(listing.error());
   // Read whole before anything goes: a listing need not stay in step with removals.

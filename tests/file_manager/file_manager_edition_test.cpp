@@ -511,7 +511,9 @@ TEST_F(FileManagerEditionTest, CopyAndMoveKeepPermissionsTimesOwnersAttributesAn
     const bool attributed = ::setxattr(photo.c_str(), "user.origin", "camera", 6, 0) == 0;
     for (const Kept& entry : kept) {
       const std::string path = tree_ / (name + "/" + entry.path);
-      if (root && entry.owned) EXPECT_EQ(::lchown(path.c_str(), other_owner, other_group), 0) << path;
+      if (root && entry.owned) {
+        EXPECT_EQ(::lchown(path.c_str(), other_owner, other_group), 0) << path;
+      }
       if (!fs::is_symlink(path)) fs::permissions(path, static_cast<fs::perms>(entry.mode));
       set_times(path, entry.accessed, entry.modified);
     }
@@ -531,9 +533,10 @@ TEST_F(FileManagerEditionTest, CopyAndMoveKeepPermissionsTimesOwnersAttributesAn
       struct stat made {};
       ASSERT_EQ(::lstat(path.c_str(), &made), 0) << path;
       EXPECT_EQ(made.st_mode & 07777, entry.mode) << command << " " << path;
-      if (!S_ISLNK(made.st_mode) && !S_ISDIR(made.st_mode)) EXPECT_EQ(made.st_atim.tv_sec, entry.accessed) << path;
+      EXPECT_EQ(made.st_atim.tv_sec, entry.accessed) << command << " " << path;
       EXPECT_EQ(made.st_mtim.tv_sec, entry.modified) << command << " " << path;
-      if (root && entry.owned) EXPECT_EQ(std::pair(made.st_uid, made.st_gid), std::pair(other_owner, other_group)) << path;
+      const auto owner = root && entry.owned ? std::pair(other_owner, other_group) : std::pair(::getuid(), ::getgid());
+      EXPECT_EQ(std::pair(made.st_uid, made.st_gid), owner) << command << " " << path;
     }
     struct stat sparse {};
     ASSERT_EQ(::stat((copy + "/sparse.img").c_str(), &sparse), 0);
@@ -543,12 +546,11 @@ TEST_F(FileManagerEditionTest, CopyAndMoveKeepPermissionsTimesOwnersAttributesAn
     std::string read(4, '\0');
     data.seekg(data_at).read(read.data(), 4);
     EXPECT_EQ(read, "data");
-    char origin[16] = {};
-    if (attributed)
-      EXPECT_EQ(std::string(origin, std::max<ssize_t>(0, ::getxattr((copy + "/sub/photo.jpg").c_str(), "user.origin",
-                                                                     origin, sizeof origin))),
-                "camera")
-          << command;
+    if (attributed) {
+      char origin[16] = {};
+      const ssize_t size = ::getxattr((copy + "/sub/photo.jpg").c_str(), "user.origin", origin, sizeof origin);
+      EXPECT_EQ(std::string(origin, static_cast<std::size_t>(std::max<ssize_t>(size, 0))), "camera") << command;
+    }
   }
 }
 
