@@ -61,22 +61,32 @@ int copy_span_by_reads(int from, int to, off_t offset, off_t end, bool& ended) {
 // the file systems allow it, else by reads and writes.
 int copy_span(int from, int to, off_t offset, off_t end, bool& ended) {
   off_t out = offset;
+  bool copied_any = false;
   while (offset < end) {
     const ssize_t copied =
         ::copy_file_range(from, &offset, to, &out, static_cast<std::size_t>(std::min<off_t>(end - offset, 1 << 30)), 0);
-    if (copied > 0) continue;
+    if (copied > 0) {
+      copied_any = true;
+      continue;
+    }
+    if (copied == 0 && copied_any) {
+      ended = true;
+      return 0;
+    }
     if (copied < 0 && errno == EINTR) continue;
     if (copied < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
-    // Nothing may also be a file that claims less than it holds (/proc): reads tell.
+    // Nothing at all may also be a file that claims no size (/proc): reads tell.
     return copy_span_by_reads(from, to, offset, end, ended);
   }
   return 0;
 }
 
 // The file's data, its holes left as holes. Zero, or the error code.
-int copy_contents(int from, int to, off_t size) {
+int copy_contents(int from, int to, const struct stat& metadata) {
   bool ended = false;
-  if (size == 0) return copy_span(from, to, 0, file_end, ended);  // it may hold more than it claims
+  // Blocks that cover the size leave no room for a hole (and a file that
+  // claims no size, in /proc, may hold more all the same).
+  if (metadata.st_blocks * 512 >= metadata.st_size) return copy_span(from, to, 0, file_end, ended);
   off_t offset = 0;
   while (!ended) {
     const off_t data = ::lseek(from, offset, SEEK_DATA);
@@ -102,7 +112,7 @@ Result<void> copy_file(Place source, Place target) {
   // Nobody else's until it is whole and has its owner and permissions.
   const int to = ::openat(target.folder, target.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (to < 0) return os_failure(errno);
-  int failure = copy_contents(from.get(), to, metadata.st_size);
+  int failure = copy_contents(from.get(), to, metadata);
   if (failure == 0) keep_attributes(from.get(), to, metadata);
   // A full disk may show only when the file is closed.
   if (::close(to) != 0 && failure == 0) failure = errno;
