@@ -228,7 +228,8 @@ dirent* read_until_failure(DIR* folder) {
 
 TEST(CopyTree, AFolderThatCannotBeReadToItsEndFailsTheCopy) {
   const FixtureTree tree;
-  for (const char* name : {"a.txt", "b.txt", "c.txt", "sub/d.txt", "sub/e.txt"}) tree.file(std::string("src/") + name, name);
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "sub/d.txt", "sub/e.txt"})
+    tree.file(std::string("src/") + name, name);
   struct Case {
     int reads;
     bool whole;
