@@ -4,13 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <set>
 #include <string>
 #include <utility>
 
+#include "file_manager/entry_attributes.h"
 #include "file_manager/entry_changes.h"
-#include "file_manager/folder_listing.h"
 #include "platform/unique_fd.h"
 #include "util/os_error.h"
 
@@ -29,55 +31,89 @@ struct Place {
   const char* name;
 };
 
-bool write_all(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t wrote = ::write(fd, bytes, size);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    bytes += wrote;
-    size -= static_cast<std::size_t>(wrote);
-  }
-  return true;
-}
+constexpr off_t file_end = std::numeric_limits<off_t>::max();
 
-// Zero, or the error code of the failed read or write.
-int copy_by_reads(int from, int to) {
+// Zero, or the error code of the failed read or write; `ended` tells that
+// the source ended before `end`.
+int copy_span_by_reads(int from, int to, off_t offset, off_t end, bool& ended) {
   char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t got = ::read(from, buffer, sizeof buffer);
+  while (offset < end) {
+    const std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(end - offset, sizeof buffer));
+    const ssize_t got = ::pread(from, buffer, wanted, offset);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return errno;
-    if (got == 0) return 0;
-    if (!write_all(to, buffer, static_cast<std::size_t>(got))) return errno ? errno : EIO;
+    if (got == 0) {
+      ended = true;
+      return 0;
+    }
+    for (ssize_t written = 0; written < got;) {
+      const ssize_t wrote = ::pwrite(to, buffer + written, static_cast<std::size_t>(got - written), offset + written);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) return wrote < 0 ? errno : EIO;
+      written += wrote;
+    }
+    offset += got;
   }
+  return 0;
 }
 
-// In the kernel where the file systems allow it, else by reads and writes.
-int copy_bytes(int from, int to) {
+// Bytes [offset, end) to the same place in the copy: in the kernel where
+// the file systems allow it, else by reads and writes.
+int copy_span(int from, int to, off_t offset, off_t end, bool& ended) {
+  off_t out = offset;
   bool copied_any = false;
-  for (;;) {
-    const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+  while (offset < end) {
+    const ssize_t copied =
+        ::copy_file_range(from, &offset, to, &out, static_cast<std::size_t>(std::min<off_t>(end - offset, 1 << 30)), 0);
     if (copied > 0) {
       copied_any = true;
       continue;
     }
-    if (copied == 0 && copied_any) return 0;
+    if (copied == 0 && copied_any) {
+      ended = true;
+      return 0;
+    }
     if (copied < 0 && errno == EINTR) continue;
     if (copied < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
     // Nothing at all may also be a file that claims no size (/proc): reads tell.
-    return copy_by_reads(from, to);
+    return copy_span_by_reads(from, to, offset, end, ended);
   }
+  return 0;
 }
 
-Result<void> copy_file(Place source, Place target, mode_t mode) {
+// The file's data, its holes left as holes. Zero, or the error code.
+int copy_contents(int from, int to, const struct stat& metadata) {
+  bool ended = false;
+  // Blocks that cover the size leave no room for a hole (and a file that
+  // claims no size, in /proc, may hold more all the same).
+  if (metadata.st_blocks * 512 >= metadata.st_size) return copy_span(from, to, 0, file_end, ended);
+  off_t offset = 0;
+  while (!ended) {
+    const off_t data = ::lseek(from, offset, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) break;  // a hole up to the end, or the end
+    if (data < 0) return copy_span(from, to, offset, file_end, ended);  // no holes known here
+    const off_t hole = ::lseek(from, data, SEEK_HOLE);
+    if (hole < 0) return copy_span(from, to, data, file_end, ended);
+    if (const int failure = copy_span(from, to, data, hole, ended)) return failure;
+    offset = hole;
+  }
+  // A hole at the end holds no data that would make the copy as long.
+  const off_t length = ::lseek(from, 0, SEEK_END);
+  if (!ended && length > offset && ::ftruncate(to, length) != 0) return errno;
+  return 0;
+}
+
+Result<void> copy_file(Place source, Place target) {
   const UniqueFd from(::openat(source.folder, source.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!from) return os_failure(errno);
   struct stat metadata {};
   if (::fstat(from.get(), &metadata) != 0) return os_failure(errno);
   if (!S_ISREG(metadata.st_mode)) return os_failure(EINVAL);  // swapped since it was looked at
-  const int to = ::openat(target.folder, target.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
+  // Nobody else's until it is whole and has its owner and permissions.
+  const int to = ::openat(target.folder, target.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (to < 0) return os_failure(errno);
-  int failure = copy_bytes(from.get(), to);
+  int failure = copy_contents(from.get(), to, metadata);
+  if (failure == 0) keep_attributes(from.get(), to, metadata);
   // A full disk may show only when the file is closed.
   if (::close(to) != 0 && failure == 0) failure = errno;
   if (failure == 0) return {};
@@ -100,13 +136,26 @@ Result<void> copy_link(Place source, Place target) {
   return {};
 }
 
+Result<void> make_fifo(Place target, const struct stat& metadata) {
+  if (::mkfifoat(target.folder, target.name, 0600) != 0) return os_failure(errno);
+  // Opened, not named again: between two calls the name could become a link.
+  const UniqueFd made(::openat(target.folder, target.name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (!made) return os_failure(errno);
+  keep_attributes(-1, made.get(), metadata);
+  return {};
+}
+
 class TreeCopy {
  public:
+  explicit TreeCopy(ItemReader read_items) : read_items_(read_items) {}
+
   Result<void> copy(Place source, Place target, bool top);
 
  private:
   Result<void> copy_folder(Place source, Place target, const struct stat& metadata, bool top);
 
+  ItemReader read_items_;
+  dev_t device_ = 0;                   // the file system of the top folder
   std::set<Identity> source_folders_;  // the folders being copied, from the top down to here
   std::set<Identity> made_folders_;    // the folders this copy made
   unsigned depth_ = 0;
@@ -120,12 +169,13 @@ Result<void> TreeCopy::copy(Place source, Place target, bool top) {
     case S_IFDIR:
       return copy_folder(source, target, metadata, top);
     case S_IFREG:
-      return copy_file(source, target, metadata.st_mode);
+      return copy_file(source, target);
     case S_IFLNK:
-      return copy_link(source, target);
-    case S_IFIFO:
-      if (::mkfifoat(target.folder, target.name, metadata.st_mode & 0777) != 0) return os_failure(errno);
+      if (auto linked = copy_link(source, target); !linked) return linked;
+      keep_link_attributes(target.folder, target.name, metadata);
       return {};
+    case S_IFIFO:
+      return make_fifo(target, metadata);
     default:
       // A socket or a device has no content to copy; inside a folder it is
       // left out, but asked for by itself it must not count as copied.
@@ -139,11 +189,17 @@ Result<void> TreeCopy::copy_folder(Place source, Place target, const struct stat
   if (source_folders_.contains(identity) || made_folders_.contains(identity))
     return error("cannot copy a folder into itself");
   if (depth_ >= copy_depth_limit) return error("the folder tree is too deep to copy");
+  // A file system mounted inside is never copied unasked.
+  if (top)
+    device_ = metadata.st_dev;
+  else if (metadata.st_dev != device_)
+    return error(std::string(copy_holds_a_mount));
   if (top)
     if (auto made = make_parent_folders(target.name); !made) return made;
-  if (::mkdirat(target.folder, target.name, 0777) != 0) return os_failure(errno);
+  // The user's alone while it fills; its own permissions come last.
+  if (::mkdirat(target.folder, target.name, 0700) != 0) return os_failure(errno);
 
-  Result<FolderListing> listing = FolderListing::open_below(source.folder, source.name);
+  Result<FolderListing> listing = FolderListing::open_below(source.folder, source.name, read_items_);
   if (!listing) return error(listing.error());
   const UniqueFd made(::openat(target.folder, target.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!made) return os_failure(errno);
@@ -161,14 +217,17 @@ Result<void> TreeCopy::copy_folder(Place source, Place target, const struct stat
   }
   --depth_;
   source_folders_.erase(identity);
+  // A listing cut short would pass for a whole copy, and a move would trash the rest.
+  if (outcome && listing->failure() != 0) return os_failure(listing->failure());
+  if (outcome) keep_attributes(listing->descriptor(), made.get(), metadata);
   return outcome;
 }
 
 }  // namespace
 
-Result<void> copy_tree(std::string_view source, std::string_view target) {
+Result<void> copy_tree(std::string_view source, std::string_view target, ItemReader read_items) {
   const std::string from(source), to(target);
-  return TreeCopy().copy({AT_FDCWD, from.c_str()}, {AT_FDCWD, to.c_str()}, true);
+  return TreeCopy(read_items).copy({AT_FDCWD, from.c_str()}, {AT_FDCWD, to.c_str()}, true);
 }
 
 }  // namespace kovel::file_manager

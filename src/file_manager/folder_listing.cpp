@@ -29,7 +29,7 @@ ItemKind kind_of(unsigned char type) {
 
 }  // namespace
 
-Result<FolderListing> FolderListing::from_descriptor(int fd) {
+Result<FolderListing> FolderListing::from_descriptor(int fd, ItemReader read) {
   if (fd < 0) return os_failure(errno);
   DIR* directory = ::fdopendir(fd);
   if (!directory) {
@@ -37,7 +37,7 @@ Result<FolderListing> FolderListing::from_descriptor(int fd) {
     ::close(fd);
     return os_failure(code);
   }
-  return FolderListing(directory);
+  return FolderListing(directory, read);
 }
 
 Result<FolderListing> FolderListing::open(std::string_view path) {
@@ -47,14 +47,19 @@ Result<FolderListing> FolderListing::open(std::string_view path) {
   return from_descriptor(::open(text.c_str(), folder_flags));
 }
 
-Result<FolderListing> FolderListing::open_below(int folder, const char* name) {
-  return from_descriptor(::openat(folder, name, folder_flags | O_NOFOLLOW));
+Result<FolderListing> FolderListing::open_below(int folder, const char* name, ItemReader read) {
+  return from_descriptor(::openat(folder, name, folder_flags | O_NOFOLLOW), read);
 }
 
 std::optional<ListedItem> FolderListing::next() {
   for (;;) {
-    const dirent* item = ::readdir(directory_.get());
-    if (!item) return std::nullopt;
+    // Only errno tells a failed read from the end.
+    errno = 0;
+    const dirent* item = read_(directory_.get());
+    if (!item) {
+      failure_ = errno;
+      return std::nullopt;
+    }
     if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0) continue;
     return ListedItem{item->d_name, kind_of(item->d_type)};
   }

@@ -21,13 +21,18 @@ struct ListedItem {
   ItemKind kind;     // as the listing tells it; unknown when it does not
 };
 
+// Reads the next item of an open folder as readdir does: null at the end
+// with errno untouched, null with errno set when it cannot read on. Tests
+// put in one that fails midway.
+using ItemReader = dirent* (*)(DIR*);
+
 class FolderListing {
  public:
   // The folder at path, a final link followed; the system's text when it
   // cannot be opened as a folder or holds a NUL.
   static Result<FolderListing> open(std::string_view path);
   // The folder `name` of an open folder, never through a link.
-  static Result<FolderListing> open_below(int folder, const char* name);
+  static Result<FolderListing> open_below(int folder, const char* name, ItemReader read = ::readdir);
 
   int descriptor() const { return ::dirfd(directory_.get()); }
 
@@ -35,14 +40,20 @@ class FolderListing {
   // listing or when the system cannot read on.
   std::optional<ListedItem> next();
 
+  // The error code of the read that ended the listing early; 0 while it
+  // has not, and after its true end.
+  int failure() const { return failure_; }
+
  private:
   struct Closer {
     void operator()(DIR* directory) const { ::closedir(directory); }
   };
-  explicit FolderListing(DIR* directory) : directory_(directory) {}
-  static Result<FolderListing> from_descriptor(int fd);
+  FolderListing(DIR* directory, ItemReader read) : directory_(directory), read_(read) {}
+  static Result<FolderListing> from_descriptor(int fd, ItemReader read = ::readdir);
 
   std::unique_ptr<DIR, Closer> directory_;
+  ItemReader read_;
+  int failure_ = 0;
 };
 
 // Whether the item is a folder that a walk may enter (a link never is),

@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 
 #include "file_manager/copy_tree.h"
 #include "file_manager/entry_changes.h"
 #include "file_manager/free_name.h"
 #include "file_manager/path_split.h"
+#include "file_manager/remove_tree.h"
+#include "platform/mount_table.h"
 #include "platform/trash.h"
 #include "platform/unique_fd.h"
 #include "util/os_error.h"
@@ -49,6 +53,33 @@ bool is_own_folder(const std::string& path) {
   return ::lstat(path.c_str(), &own) == 0 && S_ISDIR(own.st_mode);
 }
 
+// A file system mounted inside a folder would be copied whole, and a move
+// would then send it to the trash still mounted. The copy itself refuses
+// one it meets that the table did not show.
+bool holds_mount_point(const std::string& source) {
+  if (!is_own_folder(source)) return false;
+  const std::unique_ptr<char, decltype(&std::free)> real(::realpath(source.c_str(), nullptr), std::free);
+  const auto table = platform::read_mount_table();
+  return real && table && platform::has_mount_below(*table, real.get());
+}
+
+// Across file systems: a copy, then the source to the trash. A source the
+// trash would not take is not copied; a copy whose source the trash still
+// refused is taken back, so that the entry is never in two places.
+Result<void> move_by_copy(const std::string& source, const std::string& target) {
+  if (holds_mount_point(source)) return error("cannot move a folder that holds a mounted file system");
+  if (auto trashable = platform::check_trashable(source); !trashable) return trashable;
+  if (auto copied = copy_tree(source, target); !copied) return copied;
+  Result<void> trashed = platform::move_to_trash(source);
+  if (!trashed) static_cast<void>(remove_tree(target));
+  return trashed;
+}
+
+Result<void> copy_entry(const std::string& source, const std::string& target) {
+  if (holds_mount_point(source)) return error(std::string(copy_holds_a_mount));
+  return copy_tree(source, target);
+}
+
 Result<void> move_entry(const std::string& source, const std::string& target) {
   // A folder, as a copy would, makes a destination that is not there yet; a file does not.
   if (is_own_folder(source))
@@ -59,15 +90,14 @@ Result<void> move_entry(const std::string& source, const std::string& target) {
   // entry would end up in two places, or a folder copied into itself.
   if (code == EINVAL) return rename_no_replace(source, target);  // no RENAME_NOREPLACE here
   if (code != EXDEV) return os_failure(code);
-  if (auto copied = copy_tree(source, target); !copied) return copied;
-  return platform::move_to_trash(source);
+  return move_by_copy(source, target);
 }
 
 Result<std::size_t> transfer_entries(const std::vector<std::string>& sources, std::string_view dest, Transfer transfer) {
   for (const std::string& source : sources) {
     Result<std::string> target = destination_for(source, dest, transfer);
     if (!target) return error(target.error());
-    Result<void> done = transfer == Transfer::move ? move_entry(source, *target) : copy_tree(source, *target);
+    Result<void> done = transfer == Transfer::move ? move_entry(source, *target) : copy_entry(source, *target);
     if (!done) return error(done.error());
   }
   return sources.size();

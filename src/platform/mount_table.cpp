@@ -67,4 +67,12 @@ Result<std::vector<MountEntry>> read_mount_table(const std::filesystem::path& pr
   return parse_mountinfo(*text);
 }
 
+bool has_mount_below(const std::vector<MountEntry>& table, std::string_view folder) {
+  std::string prefix(folder);
+  if (!prefix.ends_with('/')) prefix += '/';
+  for (const MountEntry& mount : table)
+    if (mount.mount_point.size() > prefix.size() && mount.mount_point.starts_with(prefix)) return true;
+  return false;
+}
+
 }  // namespace kovel::platform

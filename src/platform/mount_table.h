@@ -28,4 +28,8 @@ std::vector<MountEntry> parse_mountinfo(std::string_view text);
 // <proc_root>/self/mountinfo, parsed; the system's text when it cannot be read.
 Result<std::vector<MountEntry>> read_mount_table(const std::filesystem::path& proc_root = "/proc");
 
+// Whether something is mounted strictly below `folder`, an absolute path
+// with every link resolved, as the table names mount points.
+bool has_mount_below(const std::vector<MountEntry>& table, std::string_view folder);
+
 }  // namespace kovel::platform

@@ -6,13 +6,36 @@
 
 namespace kovel::platform {
 
-Result<void> move_to_trash(const std::string& path) {
-  const std::unique_ptr<GFile, decltype(&g_object_unref)> file(g_file_new_for_path(path.c_str()), g_object_unref);
-  GError* failure = nullptr;
-  if (g_file_trash(file.get(), nullptr, &failure)) return {};
-  std::string text = failure ? failure->message : "the trash refused " + path;
+namespace {
+
+template <class T>
+using Owned = std::unique_ptr<T, decltype(&g_object_unref)>;
+
+Owned<GFile> file_at(const std::string& path) { return {g_file_new_for_path(path.c_str()), g_object_unref}; }
+
+Error failure_text(GError* failure, std::string fallback) {
+  std::string text = failure ? failure->message : std::move(fallback);
   g_clear_error(&failure);
   return error(std::move(text));
+}
+
+}  // namespace
+
+Result<void> move_to_trash(const std::string& path) {
+  GError* failure = nullptr;
+  if (g_file_trash(file_at(path).get(), nullptr, &failure)) return {};
+  return failure_text(failure, "the trash refused " + path);
+}
+
+Result<void> check_trashable(const std::string& path) {
+  GError* failure = nullptr;
+  const Owned<GFileInfo> info(g_file_query_info(file_at(path).get(), G_FILE_ATTRIBUTE_ACCESS_CAN_TRASH,
+                                                G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, &failure),
+                              g_object_unref);
+  if (!info) return failure_text(failure, "cannot look at " + path);
+  if (!g_file_info_get_attribute_boolean(info.get(), G_FILE_ATTRIBUTE_ACCESS_CAN_TRASH))
+    return error("this entry cannot be moved to the trash");
+  return {};
 }
 
 }  // namespace kovel::platform

@@ -15,4 +15,11 @@ namespace kovel::platform {
 // Fails with GIO's text, which names the path and the cause.
 Result<void> move_to_trash(const std::string& path);
 
+// Whether move_to_trash would take the entry, as GIO judges it beforehand
+// (access::can-trash: a trash on its file system that the user may use, and
+// a folder the user may remove it from). Fails with GIO's text when the
+// entry cannot be looked at, else with "this entry cannot be moved to the
+// trash".
+Result<void> check_trashable(const std::string& path);
+
 }  // namespace kovel::platform

@@ -5,6 +5,8 @@
 
 #include <fstream>
 
+#include <fmt/format.h>
+
 #include "e2e/shell_scenario.h"
 #include "support/temporary_folder.h"
 
@@ -71,6 +73,25 @@ TEST_F(FileManagerScenario, APageActsOnTheEntryItsListingNamedNeverOneThatLooksA
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "a\xff"));
   std::ifstream kept(folder.path() / "a\xEF\xBF\xBD");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "replacement");
+}
+
+TEST_F(FileManagerScenario, AMoveFromAFileSystemWithoutATrashNeverLeavesACopy) {
+  const testing::TemporaryFolder no_trash("kovel-fm-e2e-", "/dev/shm");
+  const testing::TemporaryFolder dest("kovel-fm-e2e-");
+  ASSERT_FALSE(no_trash.path().empty() || dest.path().empty());
+  std::ofstream(no_trash / "note.txt") << "note";
+  std::filesystem::create_directory(no_trash / "album");
+  std::ofstream(no_trash / "album/song.ogg") << "song";
+  ASSERT_NO_FATAL_FAILURE(launch(fmt::format("file-manager-no-trash.html?file={}&folder={}&dest={}",
+                                             (no_trash / "note.txt").string(), (no_trash / "album").string(),
+                                             dest.path().string())));
+  const auto answers = result("file-manager-no-trash");
+  ASSERT_TRUE(answers && answers->is_array() && answers->size() == 101) << (answers ? answers->dump() : "no result");
+  for (const json& answer : *answers) EXPECT_EQ(answer, json({{"error", "this entry cannot be moved to the trash"}}));
+  EXPECT_TRUE(std::filesystem::is_empty(dest.path())) << "nothing was copied";
+  std::ifstream note(no_trash / "note.txt"), song(no_trash / "album/song.ogg");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(note), {}), "note");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(song), {}), "song");
 }
 
 }  // namespace

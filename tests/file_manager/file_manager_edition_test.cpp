@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,7 @@
 #include "config/start_address.h"
 #include "file_manager/file_manager_commands.h"
 #include "file_manager/fixture_tree.h"
+#include "file_manager/tmpfs_mount.h"
 #include "file_manager/preview.h"
 #include "support/answers.h"
 #include "support/shell_calls.h"
@@ -594,6 +596,162 @@ TEST_F(FileManagerEditionTest, AFailedCopyLeavesNoFileAndAMoveKeepsItsSource) {
 
   EXPECT_EQ(call("fm_copy", {{"sources", {"/proc/self/status"}}, {"dest", tree_ / "out"}}), json({{"done", 1}}));
   EXPECT_TRUE(tree_.read("out/status").starts_with("Name:")) << "a file that claims no size is copied all the same";
+}
+
+// What a copy must keep of one entry of the fixture below.
+struct Kept {
+  std::string path;
+  mode_t mode;
+  long accessed;
+  long modified;
+  bool owned;  // given another owner and group, when the test may
+};
+
+void set_times(const std::string& path, long accessed, long modified) {
+  const timespec times[2] = {{accessed, 0}, {modified, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+TEST_F(FileManagerEditionTest, CopyAndMoveKeepPermissionsTimesOwnersAttributesAndHoles) {
+  const FixtureTree elsewhere("/dev/shm");
+  const bool root = ::geteuid() == 0;
+  const uid_t other_owner = 4321;
+  const gid_t other_group = 8765;
+  const off_t sparse_size = off_t{1} << 30, data_at = sparse_size / 2;
+  const Kept kept[] = {
+      {"sub/photo.jpg", 0640, 1'000'000'000, 1'100'000'000, true},
+      {"sub/run.sh", 0755, 1'000'000'001, 1'100'000'001, false},
+      {"sub/pipe", 0620, 1'000'000'002, 1'100'000'002, false},
+      {"sub/link", 0777, 1'000'000'003, 1'100'000'003, true},
+      {"sparse.img", 0600, 1'000'000'004, 1'100'000'004, false},
+      {"sub", 0750, 1'000'000'005, 1'100'000'005, true},
+      {"", 0700, 1'000'000'006, 1'100'000'006, false},
+  };
+  // Made anew for each command: the files, then their owners, permissions
+  // and times, the folders' times last (made after their contents).
+  const auto make = [&](const std::string& name) {
+    tree_.file(name + "/sub/photo.jpg", "jpeg");
+    tree_.file(name + "/sub/run.sh", "#!/bin/sh\n");
+    tree_.fifo(name + "/sub/pipe");
+    tree_.link(name + "/sub/link", "photo.jpg");
+    const std::string sparse = tree_.file(name + "/sparse.img");
+    fs::resize_file(sparse, sparse_size);
+    std::fstream(sparse, std::ios::in | std::ios::out | std::ios::binary).seekp(data_at) << "data";
+    const std::string photo = tree_ / (name + "/sub/photo.jpg");
+    const bool attributed = ::setxattr(photo.c_str(), "user.origin", "camera", 6, 0) == 0;
+    for (const Kept& entry : kept) {
+      const std::string path = tree_ / (name + "/" + entry.path);
+      if (root && entry.owned) {
+        EXPECT_EQ(::lchown(path.c_str(), other_owner, other_group), 0) << path;
+      }
+      if (!fs::is_symlink(path)) fs::permissions(path, static_cast<fs::perms>(entry.mode));
+      set_times(path, entry.accessed, entry.modified);
+    }
+    return attributed;
+  };
+  const std::pair<std::string, std::string> commands[] = {
+      {"fm_copy", tree_ / "copies"},
+      {"fm_move", elsewhere.root().string()},  // another file system: a copy, then the trash
+  };
+  for (const auto& [command, dest] : commands) {
+    const std::string name = tree_.root().filename().string() + "-kept-" + command;
+    const bool attributed = make(name);
+    ASSERT_EQ(call(command, {{"sources", {tree_ / name}}, {"dest", dest}}), json({{"done", 1}})) << command;
+    const std::string copy = dest + "/" + name;
+    for (const Kept& entry : kept) {
+      const std::string path = copy + "/" + entry.path;
+      struct stat made {};
+      ASSERT_EQ(::lstat(path.c_str(), &made), 0) << path;
+      EXPECT_EQ(made.st_mode & 07777, entry.mode) << command << " " << path;
+      EXPECT_EQ(made.st_atim.tv_sec, entry.accessed) << command << " " << path;
+      EXPECT_EQ(made.st_mtim.tv_sec, entry.modified) << command << " " << path;
+      const auto owner = root && entry.owned ? std::pair(other_owner, other_group) : std::pair(::getuid(), ::getgid());
+      EXPECT_EQ(std::pair(made.st_uid, made.st_gid), owner) << command << " " << path;
+    }
+    struct stat sparse {};
+    ASSERT_EQ(::stat((copy + "/sparse.img").c_str(), &sparse), 0);
+    EXPECT_EQ(sparse.st_size, sparse_size);
+    EXPECT_LE(sparse.st_blocks * 512, 1 << 20) << command << ": the holes stay holes";
+    std::ifstream data(copy + "/sparse.img", std::ios::binary);
+    std::string read(4, '\0');
+    data.seekg(data_at).read(read.data(), 4);
+    EXPECT_EQ(read, "data");
+    if (attributed) {
+      char origin[16] = {};
+      const ssize_t size = ::getxattr((copy + "/sub/photo.jpg").c_str(), "user.origin", origin, sizeof origin);
+      EXPECT_EQ(std::string(origin, static_cast<std::size_t>(std::max<ssize_t>(size, 0))), "camera") << command;
+    }
+  }
+}
+
+// The user's trash folder replaced by a file while it lives: GIO still
+// says an entry on the home's file system can go to the trash, and then
+// fails to make the trash.
+class BrokenTrash {
+ public:
+  explicit BrokenTrash(std::string trash) : trash_(std::move(trash)) {
+    std::error_code absent;
+    fs::rename(trash_, trash_ + ".aside", absent);
+    had_one_ = !absent;
+    fs::create_directories(fs::path(trash_).parent_path());
+    std::ofstream(trash_) << "not a folder";
+  }
+  ~BrokenTrash() {
+    fs::remove(trash_);
+    if (had_one_) fs::rename(trash_ + ".aside", trash_);
+  }
+
+ private:
+  std::string trash_;
+  bool had_one_ = false;
+};
+
+TEST_F(FileManagerEditionTest, AMoveWhoseSourceTheTrashRefusesLeavesItInOnePlace) {
+  const FixtureTree no_trash("/dev/shm");
+  no_trash.file("note.txt", "n");
+  no_trash.file("album/song.ogg", "s");
+  const std::string into = tree_.folder("into");
+  for (const char* name : {"note.txt", "album"})
+    for (int attempt = 0; attempt < 3; ++attempt)
+      EXPECT_EQ(call("fm_move", {{"sources", {no_trash / name}}, {"dest", into}}),
+                failure("this entry cannot be moved to the trash"))
+          << name << ": nothing is copied from a file system without a trash";
+  EXPECT_EQ(listed(into), std::vector<std::string>{});
+  EXPECT_EQ(no_trash.read("album/song.ogg"), "s");
+
+  const FixtureTree elsewhere("/dev/shm");
+  const std::string file = tree_.file("doomed.txt", "d");
+  tree_.file("doomed/inner/deep.txt", "deep");
+  tree_.link("doomed/up", "..");
+  {
+    const BrokenTrash broken(home() / ".local/share/Trash");
+    for (const std::string& source : {file, tree_ / "doomed"}) {
+      const json answer = call("fm_move", {{"sources", {source}}, {"dest", elsewhere.root().string()}});
+      EXPECT_NE(answer.value("error", "").find("trash"), std::string::npos) << answer;
+    }
+  }
+  EXPECT_EQ(listed(elsewhere.root().string()), std::vector<std::string>{}) << "the copies were taken back";
+  EXPECT_EQ(tree_.read("doomed.txt"), "d");
+  EXPECT_EQ(tree_.read("doomed/inner/deep.txt"), "deep");
+}
+
+TEST_F(FileManagerEditionTest, AFolderHoldingAMountIsNeitherCopiedNorMoved) {
+  tree_.file("photos/a.jpg", "jpeg");
+  const testing::TmpfsMount usb(tree_ / "photos/usb");
+  if (!usb.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  tree_.file("photos/usb/b.jpg", "on the stick");
+  const FixtureTree elsewhere("/dev/shm");
+  const std::string copies = tree_.folder("copies");
+  EXPECT_EQ(call("fm_copy", {{"sources", {tree_ / "photos"}}, {"dest", copies}}),
+            failure("cannot copy a folder that holds a mounted file system"));
+  EXPECT_EQ(call("fm_move", {{"sources", {tree_ / "photos"}}, {"dest", elsewhere.root().string()}}),
+            failure("cannot move a folder that holds a mounted file system"));
+  EXPECT_EQ(listed(copies), std::vector<std::string>{}) << "refused before anything is copied";
+  EXPECT_EQ(listed(elsewhere.root().string()), std::vector<std::string>{});
+  EXPECT_EQ(tree_.read("photos/usb/b.jpg"), "on the stick") << "the source stays, its mount live";
+  EXPECT_EQ(call("fm_copy", {{"sources", {tree_ / "photos/usb"}}, {"dest", copies}}), json({{"done", 1}}))
+      << "a mounted file system asked for by itself";
+  EXPECT_EQ(tree_.read("copies/usb/b.jpg"), "on the stick");
 }
 
 TEST_F(FileManagerEditionTest, TrashTakesAbsolutePathsAndTheLinkItself) {

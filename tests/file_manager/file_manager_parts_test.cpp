@@ -1,11 +1,14 @@
 // The file manager's parts in any edition: the path splitter, names and
 // free names, the drives read from a mount table, the entry record over a
-// fixture tree and the search's visit cap and case folding.
+// fixture tree, the search's visit cap and case folding, and the tree copy
+// against folders that fail midway or hold a mount.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <optional>
 
 #include "file_manager/browse.h"
+#include "file_manager/copy_tree.h"
 #include "file_manager/file_entry.h"
 #include "file_manager/folder_listing.h"
 #include "file_manager/free_name.h"
@@ -13,6 +16,8 @@
 #include "file_manager/roots.h"
 #include "file_manager/shown_path.h"
 #include "file_manager/fixture_tree.h"
+#include "file_manager/tmpfs_mount.h"
+#include "util/os_error.h"
 
 namespace kovel::file_manager {
 namespace {
@@ -251,6 +256,52 @@ TEST(FolderListing, ABelowFolderIsNeverReachedThroughALink) {
 json read_back(const json& written) {
   const auto* text = shell::written_text(written);
   return text ? json::parse(text->begin(), text->end()) : json();
+}
+
+// Reads folders as readdir does until a number of reads, then fails with EIO.
+int reads_before_failure = 0;
+dirent* read_until_failure(DIR* folder) {
+  if (reads_before_failure-- == 0) {
+    errno = EIO;
+    return nullptr;
+  }
+  return ::readdir(folder);
+}
+
+TEST(CopyTree, AFolderThatCannotBeReadToItsEndFailsTheCopy) {
+  const FixtureTree tree;
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "sub/d.txt", "sub/e.txt"})
+    tree.file(std::string("src/") + name, name);
+  struct Case {
+    int reads;
+    bool whole;
+  };
+  // Twelve reads copy it all: six items (with "." and "..") and the end of
+  // src, four and the end of sub. The last of them is the end of a folder.
+  const Case cases[] = {{0, false}, {5, false}, {11, false}, {12, true}};
+  for (const Case& c : cases) {
+    const std::string target = tree / ("copy-" + std::to_string(c.reads));
+    reads_before_failure = c.reads;
+    const Result<void> copied = copy_tree(tree / "src", target, read_until_failure);
+    if (c.whole) {
+      EXPECT_TRUE(copied) << copied.error();
+      EXPECT_EQ(tree.read("copy-12/sub/e.txt"), "sub/e.txt");
+    } else {
+      EXPECT_EQ(copied.error(), os_error_text(EIO)) << c.reads << " reads";
+    }
+  }
+}
+
+TEST(CopyTree, NeverCrossesIntoAnotherFileSystem) {
+  const FixtureTree tree;
+  tree.file("photos/a.jpg", "jpeg");
+  const testing::TmpfsMount usb(tree / "photos/usb");
+  if (!usb.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  tree.file("photos/usb/b.jpg", "on the stick");
+  EXPECT_EQ(copy_tree(tree / "photos", tree / "copy").error(), copy_holds_a_mount);
+  EXPECT_FALSE(tree.exists("copy/usb/b.jpg"));
+  EXPECT_TRUE(copy_tree(tree / "photos/usb", tree / "stick")) << "a mount point asked for by itself";
+  EXPECT_EQ(tree.read("stick/b.jpg"), "on the stick");
 }
 
 std::vector<std::string> names_of(const json& found) {

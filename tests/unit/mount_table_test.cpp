@@ -29,6 +29,30 @@ TEST(MountTable, ReadsTheFieldsAroundTheOptionalOnesAndUndoesTheEscapes) {
   EXPECT_EQ(entries[3].mount_point, "/mnt/trailing\\04") << "an escape cut short stays as written";
 }
 
+TEST(MountTable, TellsAMountStrictlyBelowAFolder) {
+  const std::vector<MountEntry> table = parse_mountinfo(
+      "22 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
+      "97 22 0:48 / /home/me/photos/usb rw - vfat /dev/sdb1 rw\n"
+      "98 22 0:49 / /home/me/My\\040Disk/inner rw - tmpfs tmpfs rw\n");
+  struct Case {
+    std::string_view folder;
+    bool below;
+  };
+  const Case cases[] = {
+      {"/home/me", true},
+      {"/home/me/photos", true},
+      {"/home/me/photos/", true},
+      {"/home/me/photos/usb", false},  // the mount point itself is what was asked for
+      {"/home/me/photos/usb/x", false},
+      {"/home/me/pho", false},
+      {"/home/me/photos/us", false},
+      {"/home/me/My Disk", true},
+      {"/", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(has_mount_below(table, c.folder), c.below) << c.folder;
+  EXPECT_FALSE(has_mount_below(parse_mountinfo("22 1 8:2 / / rw - ext4 /dev/sda2 rw"), "/"));
+}
+
 TEST(MountTable, ReadsThisProcesssTableAndFailsCleanlyWithoutOne) {
   const auto table = read_mount_table();
   ASSERT_TRUE(table) << table.error();
