@@ -13,26 +13,21 @@
 #include "file_manager/roots.h"
 #include "file_manager/shown_path.h"
 #include "file_manager/transfer.h"
-#include "shell/own_page.h"
+#include "shell/family_preamble.h"
 
 namespace kovel::file_manager {
 namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view not_own_page = "file manager: not the application's own page";
+// Every command reads or changes any file of the user: only the
+// application's own page may call them.
+constexpr shell::Family family{config::Panel::file_manager, "file manager: not the application's own page"};
 constexpr std::string_view invalid_path = "invalid path";
 constexpr std::string_view invalid_name = "invalid name";
 constexpr std::uint64_t default_search_limit = 500;
 
-// After the arguments: the edition's gate, then the caller. These commands
-// read and change any file of the user, so only the application's own page
-// may call them.
-Result<void> admit(const shell::CommandContext& context) {
-  if (auto gate = config::panel_gate(config::Panel::file_manager); !gate) return gate;
-  if (!shell::own_page_check(context)) return error(std::string(not_own_page));
-  return {};
-}
+Result<void> admit(const shell::CommandContext& context) { return family.admit(context, shell::Caller::own_page); }
 
 // The path as the system names it, from the text a page sent (shown_path.h).
 // A text that no listing gives is refused rather than guessed at: a NUL
