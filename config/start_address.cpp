@@ -30,7 +30,7 @@ PanelFamily family_of(Panel panel) {
 }  // namespace
 
 std::string deep_link_start_address(std::optional<std::string_view> first_argument) {
-  const std::string compiled(start_url);
+  std::string compiled(start_url);
   if (!first_argument) return compiled;
   const auto argument = url::parse(*first_argument);
   const auto start = url::parse(start_url);

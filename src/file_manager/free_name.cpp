@@ -26,7 +26,7 @@ std::string numbered_name(std::string_view component, unsigned n) {
 }
 
 std::string free_destination_name(std::string_view path) {
-  const std::string asked(path);
+  std::string asked(path);
   if (!is_taken(asked)) return asked;
   const std::string_view component = final_component(path).value_or(std::string_view());
   for (unsigned n = 2; n <= 9999; ++n) {

@@ -37,7 +37,7 @@ constexpr MediaType media_types[] = {
 // short, and files under /proc say they hold nothing. The size the file
 // claims only decides how much room to make first.
 Result<std::string> read_up_to(int fd, std::size_t max, std::uint64_t claimed_size) {
-  constexpr std::size_t least_room = 64 * 1024;
+  constexpr std::size_t least_room = std::size_t{64} * 1024;
   std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(max, std::max<std::uint64_t>(claimed_size + 1, least_room))), '\0');
   std::size_t filled = 0;
   while (filled < max) {

@@ -41,7 +41,7 @@ bool is_existing_folder(const std::string& path) {
 
 std::optional<std::string> place_folder(const Place& place, std::string_view home) {
   if (home.empty()) return std::string(place.folder);
-  const std::optional<std::string> chosen = platform::base_directory(place.id, config::identifier);
+  std::optional<std::string> chosen = platform::base_directory(place.id, config::identifier);
   if (!chosen) return join_path(home, place.folder);
   if (without_trailing_slashes(*chosen) == without_trailing_slashes(home)) return std::nullopt;
   return chosen;

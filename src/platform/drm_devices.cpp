@@ -76,6 +76,7 @@ std::vector<DrmCard> read_drm_cards(const fs::path& sys_root) {
   }
   std::sort(numbered.begin(), numbered.end());
   std::vector<DrmCard> cards;
+  cards.reserve(numbered.size());
   for (const auto& [number, device] : numbered) cards.push_back(read_card(device));
   return cards;
 }

@@ -27,7 +27,7 @@ constexpr std::array<unsigned char, 68> masked = {
 volatile unsigned mask_start = 0xa5;
 constexpr unsigned mask_step = 7;
 
-constexpr std::size_t chunk_size = 256 * 1024;
+constexpr std::size_t chunk_size = std::size_t{256} * 1024;
 
 // Reads what is left of the file into buffer after the kept bytes; false
 // on a read error.

@@ -24,7 +24,8 @@ void Shell::invoke(Call call, const config::CallOrigin& origin) {
   }
   call.origin = origin;
   if (dispatcher_.dispatch(std::move(call), app_)) return;
-  call.reply.reject(fmt::format("Command {} not found", call.command));
+  // dispatch takes a call only when it has a handler for it.
+  call.reply.reject(fmt::format("Command {} not found", call.command));  // NOLINT(bugprone-use-after-move)
 }
 
 }  // namespace kovel::shell

@@ -25,7 +25,7 @@ bool clear_and_show(shell::Backend& backend, std::string_view label, std::string
   const auto start = url::parse(start_address);
   std::optional<std::string> address = start ? std::optional<std::string>(start->href()) : std::nullopt;
   // The backend outlives every window and so every clearing it runs.
-  auto show = [&backend, label = std::string(label), address = std::move(address)](Result<void> cleared) {
+  auto show = [&backend, label = std::string(label), address = std::move(address)](const Result<void>& cleared) {
     if (!cleared) return owe("clearing this app's cookies", cleared.error());
     if (!address) return;
     if (auto shown = backend.navigate(label, *address); !shown) owe("showing the sign-in wall", shown.error());

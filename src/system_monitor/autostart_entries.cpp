@@ -32,7 +32,7 @@ struct KeyFileRelease {
 };
 
 // An entry of many translations stays far below this.
-constexpr std::size_t max_entry_size = 1024 * 1024;
+constexpr std::size_t max_entry_size = std::size_t{1024} * 1024;
 
 // The bytes of a regular file of at most max_entry_size; nothing for
 // anything else. Opening never waits (a FIFO) or follows a link (one to a
@@ -135,7 +135,7 @@ void collect(const fs::path& folder, std::string_view user, const std::vector<st
 }
 
 std::string own_user_name() {
-  std::vector<char> buffer(16 * 1024);
+  std::vector<char> buffer(std::size_t{16} * 1024);
   passwd entry{};
   passwd* result = nullptr;
   if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || !result) return {};

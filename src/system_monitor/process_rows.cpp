@@ -28,7 +28,7 @@ class UserNames {
 
  private:
   static std::optional<std::string> look_up(std::uint32_t uid) {
-    std::vector<char> buffer(16 * 1024);
+    std::vector<char> buffer(std::size_t{16} * 1024);
     passwd entry{};
     passwd* result = nullptr;
     if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &result) != 0 || !result) return std::nullopt;
@@ -41,7 +41,7 @@ class UserNames {
 // The kernel cuts a process's name to 15 bytes; the executable's file name
 // gives it in full.
 std::string display_name(const ProcessEntry& entry) {
-  const std::string name = utf8::replace_invalid(entry.stat.name);
+  std::string name = utf8::replace_invalid(entry.stat.name);
   if (entry.stat.name.size() < 15 || !entry.details.executable) return name;
   const std::string file = utf8::replace_invalid(std::filesystem::path(*entry.details.executable).filename().string());
   return file.starts_with(entry.stat.name) ? file : name;

@@ -75,7 +75,7 @@ std::string resolve(std::span<const std::string> parts, std::string_view base) {
   bool absolute = false;
   for (auto part = parts.rbegin(); part != parts.rend() && !absolute; ++part) {
     if (part->empty()) continue;
-    joined = *part + "/" + joined;
+    joined.insert(0, "/").insert(0, *part);
     absolute = is_absolute(*part);
   }
   if (!absolute) {

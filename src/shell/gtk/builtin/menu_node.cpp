@@ -128,7 +128,7 @@ void MenuNode::set_accelerator(std::optional<Accelerator> accelerator) {
   update_widgets([&](GtkWidget* widget) { bind_accelerator(widget, before); });
 }
 
-void MenuNode::set_icon(Pixbuf icon) {
+void MenuNode::set_icon(const Pixbuf& icon) {
   look_.icon = menu_sized(icon);
   update_widgets([&](GtkWidget* widget) { show_icon(widget); });
 }

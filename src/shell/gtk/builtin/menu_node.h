@@ -63,7 +63,7 @@ class MenuNode final : public Resource, public std::enable_shared_from_this<Menu
   void set_enabled(bool enabled);
   void set_checked(bool checked);
   void set_accelerator(std::optional<Accelerator> accelerator);
-  void set_icon(Pixbuf icon);
+  void set_icon(const Pixbuf& icon);
 
   const std::vector<std::shared_ptr<MenuNode>>& items() const { return items_; }
   // Why the item cannot go among this node's items; nothing when it can.
