@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <tuple>
@@ -244,6 +245,58 @@ TEST(Bridge, InvokeSettlesWithTheEnvelopeAndRejectsOnlyWithText) {
     }
     EXPECT_EQ(answer["toShell"][i], json({{"key", "k-1"}, {"command", "command_" + std::to_string(i)}, {"args", json({{"n", i}}).dump()}}));
   }
+}
+
+// The bridge turns the arguments into JSON text itself: what JSON drops is
+// dropped, what has no JSON text rejects at once, and a text `data` goes
+// beside the rest.
+TEST(Bridge, SendsArgumentsAsTheirJsonTextAndRejectsWhatHasNoneAtOnce) {
+  const std::string caller = R"(
+    const throwing = {get x() { throw new Error("a getter that throws"); }};
+    const cycle = {};
+    cycle.self = cycle;
+    let deep = 0;
+    for (let i = 0; i < 50000; i++) deep = [deep];
+    const withJson = {data: "QUJD", toJSON: () => ({replaced: true})};
+    const cases = [
+      ["function_member", {f() {}, n: 1}], ["symbol", Symbol("s")], ["symbol_member", {s: Symbol("s")}],
+      ["proxy", new Proxy({a: 1}, {})], ["weak_map", new WeakMap()], ["undefined", undefined],
+      ["data", {data: "QUJD", n: 1}], ["data_not_text", {data: 5}], ["data_to_json", withJson],
+      ["throwing_getter", throwing], ["cycle", cycle], ["big_int", {n: 1n}], ["deep", deep],
+    ];
+    window.settled = {};
+    for (const [name, args] of cases) {
+      __KOVEL__.core.invoke(name, args).then(() => { settled[name] = "resolved"; },
+        (reason) => { settled[name] = typeof reason === "string" ? reason : "not a text"; });
+    }
+  )";
+  json replies = json::object();
+  for (const char* name : {"function_member", "symbol", "symbol_member", "proxy", "weak_map", "undefined", "data",
+                           "data_not_text", "data_to_json"}) {
+    replies[name] = {{"ok", true}, {"value", nullptr}};
+  }
+  const json page = {{"href", panel_page}, {"handler", {{"replies", replies}}}};
+  const json answer = run_page(page, {testing::page_bridge("k"), caller}, {}, {"settled"});
+
+  const auto sent = [](const char* command, std::optional<std::string> args, std::optional<std::string> data = {}) {
+    json message = {{"key", "k"}, {"command", command}};
+    if (args) message["args"] = *args;
+    if (data) message["data"] = *data;
+    return message;
+  };
+  EXPECT_EQ(answer["toShell"], json({sent("function_member", R"({"n":1})"), sent("symbol", std::nullopt),
+                                     sent("symbol_member", "{}"), sent("proxy", R"({"a":1})"), sent("weak_map", "{}"),
+                                     sent("undefined", "{}"), sent("data", R"({"n":1})", "QUJD"),
+                                     sent("data_not_text", R"({"data":5})"),
+                                     sent("data_to_json", R"({"replaced":true})")}));
+  const json& settled = answer["globals"]["settled"];
+  const std::string unsendable = "the call's arguments cannot be sent as JSON: ";
+  EXPECT_EQ(settled["throwing_getter"], unsendable + "a getter that throws");
+  for (const char* name : {"cycle", "big_int", "deep"}) {
+    EXPECT_TRUE(settled[name].get<std::string>().starts_with(unsendable)) << name << ": " << settled[name];
+  }
+  EXPECT_EQ(settled["proxy"], "resolved");
+  EXPECT_EQ(settled.size(), 13u) << "every call settles";
 }
 
 TEST(Bridge, TheInternalInvokeDefaultsArgumentsAndCarriesAnyKeyIntact) {
