@@ -175,13 +175,16 @@ if (existsSync(securityMemory)) {
 // build beside a bare WebKitGTK program.
 const wholeProgram = join(dir, 'shell.json');
 if (existsSync(wholeProgram)) {
-  const { round_trip: trip, startup, idle_memory: memory } = JSON.parse(readFileSync(wholeProgram, 'utf8'));
+  const { round_trip: trip, event_round_trip: events, startup, idle_memory: memory } =
+    JSON.parse(readFileSync(wholeProgram, 'utf8'));
   for (const figure of ['median', 'p99']) {
     line(`ipc round trip of a no-op command, ${figure}`, trip.shell[`${figure}_ms`] * 1e3,
       `raw script message, ${figure}`, trip.bare[`${figure}_ms`] * 1e3, 'µs', ['≤', figure === 'median' ? 1.2 : 1.5]);
   }
   line('window read built-in (window:is_maximized), median', trip.shell.window_read_median_ms * 1e3,
     'no-op own command, median', trip.shell.median_ms * 1e3, 'µs', ['≤', 1.2]);
+  line('10k event round trips under 10k calls in flight', events.under_load_ms,
+    'the same round trips alone', events.alone_ms, 'ms', ['≤', 2]);
   line('start-up to the splash', startup.shell.first_window_ms.median,
     'bare webview to its window', startup.bare.first_window_ms.median, 'ms', ['≤', 1.15]);
   line('start-up to the main window shown', startup.shell.page_shown_ms.median,

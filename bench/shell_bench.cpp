@@ -1,6 +1,7 @@
 // Whole-program figures for the shell of a test build, each beside a bare
 // WebKitGTK program measured in the same run on the same loopback pages: the
-// round trip of a no-op command from a page, the time from process start to
+// round trip of a no-op command from a page, the shell's event round trip
+// under load beside the same alone, the time from process start to
 // the first window and to the page on screen, and the idle memory of the
 // whole process tree. Needs a desktop of its own; writes one JSON document.
 //   tests/e2e/session bench_shell [OUTPUT.json]
@@ -78,6 +79,17 @@ class Bench {
     if (!process) return error(process.error());
     auto figures = server_.wait_for_result("ipc-" + label, round_trip_timeout);
     if (!figures) return error(label + ": the round-trip page posted nothing");
+    if (figures->contains("error")) return error(label + ": " + figures->dump());
+    return *figures;
+  }
+
+  // The shell's events sent back to the page, alone and under load.
+  Result<json> event_round_trip(int run) {
+    const std::string label = label_of(Program::shell, run);
+    auto process = launch(Program::shell, "events.html?run=" + label);
+    if (!process) return error(process.error());
+    auto figures = server_.wait_for_result("events-" + label, round_trip_timeout);
+    if (!figures) return error(label + ": the event page posted nothing");
     if (figures->contains("error")) return error(label + ": " + figures->dump());
     return *figures;
   }
@@ -180,6 +192,21 @@ Result<json> measure_round_trips(Bench& bench) {
   return figures;
 }
 
+// 10,000 event round trips under 10,000 calls in flight, beside the same
+// round trips alone; the middle figure of the runs.
+Result<json> measure_event_round_trips(Bench& bench) {
+  std::vector<json> measured;
+  std::vector<double> alone, under_load;
+  for (int run = 0; run < round_trip_runs; ++run) {
+    auto figures = bench.event_round_trip(run);
+    if (!figures) return error(figures.error());
+    alone.push_back(figures->at("alone_ms").get<double>());
+    under_load.push_back(figures->at("under_load_ms").get<double>());
+    measured.push_back(std::move(*figures));
+  }
+  return json{{"runs", measured}, {"alone_ms", median(alone)}, {"under_load_ms", median(under_load)}};
+}
+
 // {"startup": ..., "idle_memory": ...}
 Result<json> measure_startups(Bench& bench) {
   std::map<Program, std::vector<StartupRun>> runs;
@@ -220,9 +247,12 @@ Result<json> measure_everything() {
 
   auto round_trips = measure_round_trips(bench);
   if (!round_trips) return error(round_trips.error());
+  auto event_round_trips = measure_event_round_trips(bench);
+  if (!event_round_trips) return error(event_round_trips.error());
   auto figures = measure_startups(bench);
   if (!figures) return error(figures.error());
   (*figures)["round_trip"] = std::move(*round_trips);
+  (*figures)["event_round_trip"] = std::move(*event_round_trips);
   return figures;
 }
 

@@ -37,9 +37,14 @@ std::string build_block() {
 
 }  // namespace
 
-std::string bridge_script(std::string_view key) {
+std::string_view bridge_script() {
   using namespace kovel::embedded;
-  return with_literal(script(page_script_bridge, page_script_bridge_size), key_placeholder, key);
+  return script(page_script_bridge, page_script_bridge_size);
+}
+
+std::string bridge_relay_script(std::string_view key) {
+  using namespace kovel::embedded;
+  return with_literal(script(page_script_bridge_relay, page_script_bridge_relay_size), key_placeholder, key);
 }
 
 std::string_view page_api_script() {

@@ -9,8 +9,10 @@
 
 namespace kovel::page_scripts {
 
-// The shell's bridge for one page, with its key in place.
-std::string bridge_script(std::string_view key);
+// The shell's bridge, the page interface, and its relay to the shell for one
+// page, with the page's key in place.
+std::string_view bridge_script();
+std::string bridge_relay_script(std::string_view key);
 // What follows the bridge: the built-in command groups of the global page API
 // object, and the drag regions that move and maximise the window.
 std::string_view page_api_script();

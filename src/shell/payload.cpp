@@ -12,8 +12,10 @@ using nlohmann::json;
 struct TooDeep {};
 
 Result<json> read_carefully(std::string_view text) {
-  const json::parser_callback_t limit_depth = [](int depth, json::parse_event_t, json&) {
-    if (static_cast<std::size_t>(depth) > max_payload_depth) throw TooDeep{};
+  // A container starts one level below the `depth` its event is given.
+  const json::parser_callback_t limit_depth = [](int depth, json::parse_event_t event, json&) {
+    const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+    if (opens && static_cast<std::size_t>(depth) >= max_payload_depth) throw TooDeep{};
     return true;
   };
   // The library takes a NUL for the end of the text; no JSON text holds one.

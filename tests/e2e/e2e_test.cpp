@@ -112,23 +112,75 @@ TEST_F(ShellScenario, CommandsOutsideTheGrantOrWithoutAHandlerAreRejectedWithThe
   })"));
 }
 
-TEST_F(ShellScenario, TheBridgeAnswersMalformedAndForgedMessagesOnceAndSurvivesAFlood) {
-  ASSERT_NO_FATAL_FAILURE(launch("abuse.html"));
-
-  const auto found = result("abuse");
+// What a hostile page and its frames did to the bridge, finding by finding:
+// each call answered once, with the value or the refusal given here.
+TEST_F(ShellScenario, TheBridgeAnswersEveryCallOfAHostilePageOnceAndNoFrameReachesTheShell) {
+  ASSERT_NO_FATAL_FAILURE(launch("hostile.html"));
+  const auto found = result("hostile");
   ASSERT_TRUE(found);
   SCOPED_TRACE(found->dump());
-  const nlohmann::json refused = {{"reply", {{"ok", false}, {"value", "invalid invoke message"}}}};
-  EXPECT_EQ(found->at("forged_key"), refused);
-  EXPECT_EQ(found->at("no_command"), refused);
-  EXPECT_EQ(found->at("not_an_object"), refused);
-  EXPECT_EQ(found->at("wrong_types"),
-            nlohmann::json({{"error",
-                             "invalid args `op` for command `kovel_window_ctl`: expected a string, found a number"}}));
-  EXPECT_EQ(found->at("no_api_on_window_global"), "undefined") << "the key stays out of reach";
-  EXPECT_EQ(found->at("frame_api"), "undefined undefined") << "a frame gets no page interface, nor the key";
-  EXPECT_EQ(found->at("frame_raw"), refused.at("reply")) << "a frame cannot get a command run";
-  EXPECT_EQ(found->at("flood"), 10000);
+
+  using nlohmann::json;
+  const std::string unsendable = "the call's arguments cannot be sent as JSON: ";
+  const json refused = {{"ok", false}, {"value", "invalid invoke message"}};
+  // An expected value, or for an "answered" case any answer, or the start of
+  // the refusal's text.
+  struct Case {
+    const char* finding;
+    json expected;
+    std::string refusal_start = {};
+  };
+  const json answered = "answered";
+  const Case cases[] = {
+      {"early", answered},
+      {"function_member", answered},
+      {"symbol", answered},
+      {"symbol_member", answered},
+      {"proxy", answered},
+      {"weak_map", answered},
+      {"dom_node", answered},
+      {"throwing_getter", {{"error", unsendable + "a getter that throws"}}},
+      {"cycle", nullptr, unsendable},
+      {"big_int", nullptr, unsendable},
+      {"nested_50000", nullptr, unsendable},
+      {"nested_128", answered},
+      {"nested_129", {{"error", "the call's arguments nest deeper than 128 levels"}}},
+      {"lone_surrogate", nullptr, "the call's arguments are not JSON"},
+      {"nul", answered},
+      {"command_lone_surrogate", {{"error", "Command tts_available\xef\xbf\xbd not allowed by ACL"}}},
+      {"command_not_text", {{"error", "invalid invoke message"}}},
+      {"wrong_types", {{"error", "invalid args `op` for command `kovel_window_ctl`: expected a string, found a number"}}},
+      {"no_key_on_window", "undefined"},
+      {"handler_in_page", "undefined"},
+      {"forged_args", refused},
+      {"forged_data", refused},
+      {"event_own_proto", {{"own", {"__proto__", "z"}}, {"polluted", nullptr}, {"prototype_is_object", true}}},
+      {"same_origin_frame", {"undefined", "undefined", "undefined"}},
+      {"many_in_flight", 10000},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(found->contains(c.finding)) << c.finding;
+    const json& got = found->at(c.finding);
+    if (!c.refusal_start.empty()) {
+      EXPECT_TRUE(got.contains("error") && got["error"].is_string() &&
+                  got["error"].get<std::string>().starts_with(c.refusal_start))
+          << c.finding << ": " << got;
+    } else if (c.expected == answered) {
+      EXPECT_TRUE(got.contains("ok")) << c.finding << ": " << got;
+    } else {
+      EXPECT_EQ(got, c.expected) << c.finding;
+    }
+  }
+  const json& forged_text = found->at("forged_text");
+  EXPECT_EQ(forged_text.at("ok"), false);
+  EXPECT_TRUE(forged_text.at("value").get<std::string>().starts_with("the call's arguments are not JSON"));
+
+  const json& flood = found->at("flood");
+  EXPECT_EQ(flood.at("frame_saw"), json({{"origin", "https://pemi.kovel.test"},
+                                         {"handler", "undefined"},
+                                         {"api", "undefined"},
+                                         {"top_dispatch", "refused"}}));
+  EXPECT_LT(flood.at("slowest_ms").get<double>(), 100) << "the main page's no-op call while a frame floods";
   EXPECT_FALSE(shell_->wait_for_exit(100ms)) << "the shell keeps running";
 }
 

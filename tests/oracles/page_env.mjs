@@ -132,6 +132,11 @@ export function createPage(setup, log) {
       if (!listeners.has(type)) listeners.set(type, []);
       listeners.get(type).push({ callback, once: Boolean(options?.once) });
     },
+    CustomEvent,
+    dispatchEvent(event) {
+      fire(event.type, event);
+      return !event.defaultPrevented;
+    },
     postMessage(message, targetOrigin) {
       log.posted.push({ to: "self", message, targetOrigin });
     },

@@ -14,6 +14,8 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+
+#include <fmt/format.h>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -28,6 +30,7 @@
 #include "shell/gtk/gtk_load_error.h"
 #include "shell/gtk/invoke_message.h"
 #include "shell/gtk/page_event.h"
+#include "shell/payload.h"
 #include "shell/written_json.h"
 #include "util/base64.h"
 
@@ -69,37 +72,47 @@ TEST(WebErrorStatus, FollowsTheNetworkLayersFailure) {
   }
 }
 
-TEST(PageEventScript, QuotesTheNameAndPayloadAndRefusesOtherNames) {
+TEST(PageEventScript, QuotesTheNameAndPayloadTextAndRefusesOtherNames) {
   const auto script = page_event_script("kovel://update-progress", json{{"text", "a\"b</script>"}});
   ASSERT_TRUE(script);
   EXPECT_EQ(*script,
-            "window.__KOVEL_IPC__&&window.__KOVEL_IPC__.dispatch(\"kovel://update-progress\", "
-            "{\"text\":\"a\\\"b</script>\"})");
+            R"x(window.__KOVEL_IPC__&&window.__KOVEL_IPC__.dispatch("kovel://update-progress", )x"
+            R"x("{\"text\":\"a\\\"b</script>\"}"))x");
   EXPECT_TRUE(page_event_script("pty_output:7/a-b", std::string("\xff")));  // bad UTF-8 is replaced
   for (const std::string_view name : {"", "a b", "a\"", "a'", "a);x(", "é"}) {
     EXPECT_FALSE(page_event_script(name, nullptr)) << name;
   }
 }
 
-TEST(InvokeMessage, ReadsCallsAndRefusesEveryOtherShape) {
-  const auto call = read_invoke_message(R"({"key":"k","command":"c","args":{"a":1}})");
+TEST(InvokeMessage, ReadsTheArgumentsTextWithinLimitsThatCountOnlyThePagesOwn) {
+  const auto call = read_invoke_message("c", R"({"a":1})");
   ASSERT_TRUE(call);
-  EXPECT_EQ(call->key, "k");
   EXPECT_EQ(call->command, "c");
   EXPECT_EQ(std::get<json>(call->payload), json({{"a", 1}}));
-  EXPECT_EQ(std::get<json>(read_invoke_message(R"({"key":"k","command":"c"})")->payload), json(nullptr));
-  EXPECT_EQ(std::get<Bytes>(read_invoke_message(R"({"key":"k","command":"c","bytes":[0,255]})")->payload),
-            (Bytes{0, 255}));
+  EXPECT_EQ(std::get<json>(read_invoke_message("c", std::nullopt)->payload), json(nullptr));
 
-  for (const char* malformed : {"42", "null", "[]", R"({"command":"c"})", R"({"key":1,"command":"c"})",
-                                R"({"key":"k","command":null})", R"({"key":"k","command":"c","bytes":[256]})",
-                                R"({"key":"k","command":"c","bytes":[1.5]})", R"({"key":"k","command":"c","bytes":{}})"}) {
-    const auto read = read_invoke_message(malformed);
-    ASSERT_FALSE(read) << malformed;
-    EXPECT_EQ(read.error(), invalid_invoke_message) << malformed;
+  // Levels of arrays, empty or around a number, and of objects.
+  const auto arrays = [](std::size_t levels, std::string_view inside) {
+    return std::string(levels, '[') + std::string(inside) + std::string(levels, ']');
+  };
+  const auto objects = [](std::size_t levels) {
+    std::string text;
+    for (std::size_t i = 0; i < levels; ++i) text += R"({"a":)";
+    return text + "0" + std::string(levels, '}');
+  };
+  const std::string too_deep_text = fmt::format("the call's arguments nest deeper than {} levels", max_payload_depth);
+  for (const std::size_t levels : {std::size_t{1}, std::size_t{64}, std::size_t{65}, max_payload_depth,
+                                   max_payload_depth + 1}) {
+    const bool within = levels <= max_payload_depth;
+    for (const std::string& text : {arrays(levels, ""), arrays(levels, "0"), objects(levels)}) {
+      const auto read = read_invoke_message("c", text);
+      EXPECT_EQ(bool(read), within) << text;
+      if (!within && !read) {
+        EXPECT_EQ(read.error(), too_deep_text) << text;
+      }
+    }
   }
-  const std::string too_deep = std::string(200, '[') + std::string(200, ']');
-  EXPECT_NE(read_invoke_message(too_deep).error(), invalid_invoke_message) << "the limit's own text";
+  EXPECT_FALSE(read_invoke_message("c", "{"));
 }
 
 TEST(InvokeMessage, AnswersAsTheBridgeScriptReadsThem) {
@@ -232,16 +245,20 @@ TEST_F(GtkBackendTest, PageCallsReachTheShellFromTheTopFrameOnly) {
   EXPECT_EQ(*backend_->current_address("probe"), "kovel-local://localhost/index.html");
 
   ASSERT_TRUE(backend_->evaluate_script("probe", R"((async () => {
-    const handler = window.webkit.messageHandlers.kovel;
+    const handlerOf = (view) => typeof (view.webkit && view.webkit.messageHandlers.kovel);
     const echoed = await __KOVEL__.core.invoke("echo", {text: "سلام", n: 7});
     const refused = await __KOVEL__.core.invoke("refuse", {}).catch((text) => text);
     const later = await __KOVEL__.core.invoke("later", {});
-    const forged = await handler.postMessage({key: "0".repeat(64), command: "forged", args: {}});
-    const malformed = await handler.postMessage(42);
+    // A call handed to the relay without the page interface, its arguments no text.
+    const forged = await new Promise((answered) => {
+      addEventListener("kovel-bridge-answer", (event) => event.detail.startsWith("77 ") && answered(event.detail));
+      dispatchEvent(new CustomEvent("kovel-bridge-call", {detail: {id: 77, command: "forged", args: {}}, cancelable: true}));
+    });
     const frame = document.createElement("iframe");
     await new Promise((loaded) => { frame.onload = loaded; frame.src = "index.html"; document.body.append(frame); });
     const framed = typeof frame.contentWindow.__KOVEL__ + " " + typeof frame.contentWindow.__KOVEL_IPC__;
-    await __KOVEL__.core.invoke("report", {echoed, refused, later, forged, malformed, framed});
+    const handlers = handlerOf(window) + " " + handlerOf(frame.contentWindow);
+    await __KOVEL__.core.invoke("report", {echoed, refused, later, forged, framed, handlers});
   })())"));
   ASSERT_TRUE(spin_until([] { return called("report"); }));
 
@@ -249,12 +266,10 @@ TEST_F(GtkBackendTest, PageCallsReachTheShellFromTheTopFrameOnly) {
   EXPECT_EQ(report["echoed"], json({{"text", "سلام"}, {"n", 7}}));
   EXPECT_EQ(report["refused"], "refused here");
   EXPECT_EQ(report["later"], "from a worker");
-  const json refusal = {{"ok", false}, {"value", "invalid invoke message"}};
-  // A raw post gets the answer as the JSON text the bridge script reads.
-  EXPECT_EQ(json::parse(report["forged"].get<std::string>()), refusal);
-  EXPECT_EQ(json::parse(report["malformed"].get<std::string>()), refusal);
+  EXPECT_EQ(report["forged"], R"(77 {"ok":false,"value":"invalid invoke message"})");
   EXPECT_FALSE(called("forged"));
   EXPECT_EQ(report["framed"], "undefined undefined") << "no page interface inside a frame";
+  EXPECT_EQ(report["handlers"], "undefined undefined") << "the handler is the relay's alone";
 
   ASSERT_TRUE(backend_->window_op("probe", WindowOp::close));
   EXPECT_FALSE(backend_->has_window("probe"));

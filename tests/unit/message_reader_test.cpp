@@ -8,7 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+#include "shell/gtk/invoke_message.h"
+#include "shell/payload.h"
 
 // Under LeakSanitizer: the script engine keeps its caches until the process
 // ends.
@@ -32,8 +36,8 @@ class MessageReader : public ::testing::Test {
 
   // The reader's answer for the message that `maker`, a script function,
   // makes of the text; "c" takes its data as base64.
-  std::optional<MessageText> read(const std::string& data,
-                                  const char* maker = R"((data) => ({key: "k", command: "c", args: {data, n: 7}}))") {
+  Result<MessageText> read(const std::string& data,
+                           const char* maker = R"((data) => ({key: "k", command: "c", args: '{"n":7}', data}))") {
     static const std::string base64_data_commands[] = {"c"};
     JSCValue* make = jsc_context_evaluate(context_, maker, -1);
     JSCValue* text = jsc_value_new_string(context_, data.c_str());
@@ -51,19 +55,19 @@ class MessageReader : public ::testing::Test {
   bool agrees(const std::string& data) {
     const auto rules = base64::decode_chunk(data);
     const auto apart = read(data);
-    if (!apart) {
-      ADD_FAILURE() << "every message here has a JSON text";
+    if (!apart || !apart->arguments) {
+      ADD_FAILURE() << "every message here has arguments";
       return false;
     }
     if (!apart->data) {
-      EXPECT_EQ(json::parse(apart->json_text)["args"]["data"], data) << "the text left whole";
+      EXPECT_EQ(json::parse(*apart->arguments), json({{"data", data}, {"n", 7}})) << "the text put back";
       return false;
     }
     EXPECT_TRUE(rules) << "the rules refuse what the engine took: " << data.substr(data.size() - 12);
     if (rules) {
       EXPECT_TRUE(std::equal(rules->begin(), rules->end(), apart->data->begin(), apart->data->end()));
     }
-    EXPECT_EQ(json::parse(apart->json_text), json::parse(R"({"key":"k","command":"c","args":{"n":7}})"));
+    EXPECT_EQ(json::parse(*apart->arguments), json({{"n", 7}}));
     return true;
   }
 
@@ -118,33 +122,92 @@ TEST_F(MessageReader, DecodesOnlyWhatTheChunkRulesReadAlike) {
   EXPECT_GT(taken, 50) << "the engine's road is taken at all";
 }
 
-TEST_F(MessageReader, LeavesEveryOtherMessageWholeOrWithoutAText) {
+TEST_F(MessageReader, PutsDataBackAmongTheArgumentsOfEveryOtherMessage) {
   std::mt19937 random(5);
   const std::string body = random_symbols(20000, random);
   const struct {
     const char* what;
     std::string data;
     const char* maker;
-    bool has_text;
+    json arguments;
   } cases[] = {
-      {"a short text", body.substr(0, 1000), R"((data) => ({key: "k", command: "c", args: {data}}))", true},
-      {"a command that takes its data as it is", body, R"((data) => ({key: "k", command: "d", args: {data}}))", true},
-      {"another member beside key, command and args", body,
-       R"((data) => ({key: "k", command: "c", args: {data}, bytes: [1]}))", true},
-      {"arguments that are a list", body, R"((data) => ({key: "k", command: "c", args: Object.assign([], {data})}))",
-       true},
-      {"a text that could pass the payload limit", std::string((32u << 20) + 1, 'A'),
-       R"((data) => ({key: "k", command: "c", args: {data}}))", true},
-      {"arguments with no JSON text", body, R"((data) => ({key: "k", command: "c", args: {data, n: 1n}}))", false},
-      {"a cycle", body, R"((data) => { const message = {key: "k", command: "c", args: {data}}; message.self = message; return message; })", false},
+      {"a short text", body.substr(0, 1000), R"((data) => ({key: "k", command: "c", args: "{}", data}))",
+       {{"data", body.substr(0, 1000)}}},
+      {"a command that takes its data as it is", body, R"((data) => ({key: "k", command: "d", args: '{"n":1}', data}))",
+       {{"data", body}, {"n", 1}}},
+      {"a text to be escaped", "a\"\\\n\xc3\xa9", R"((data) => ({key: "k", command: "d", args: "{}", data}))",
+       {{"data", "a\"\\\n\xc3\xa9"}}},
   };
   for (const auto& c : cases) {
     const auto text = read(c.data, c.maker);
-    EXPECT_EQ(text.has_value(), c.has_text) << c.what;
-    if (text) {
-      EXPECT_FALSE(text->data) << c.what;
-    }
+    ASSERT_TRUE(text && text->arguments) << c.what;
+    EXPECT_FALSE(text->data) << c.what;
+    EXPECT_EQ(json::parse(*text->arguments), c.arguments) << c.what;
   }
+}
+
+TEST_F(MessageReader, ReadsTheCallsTextsAndRefusesEveryOtherShape) {
+  const auto call = read("", R"(() => ({key: "k", command: "a:b", args: '{"x":[1]}'}))");
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->command, "a:b");
+  EXPECT_EQ(call->arguments, R"({"x":[1]})");
+  const auto bare = read("", R"(() => ({key: "k", command: "a:b"}))");
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->arguments, std::nullopt) << "no arguments: none to read";
+  // A lone surrogate cannot name a command: it stands for U+FFFD, so the name
+  // is refused as any unknown one.
+  EXPECT_EQ(read("", R"(() => ({key: "k", command: "a:b\uD800", args: "{}"}))")->command, "a:b\xef\xbf\xbd");
+
+  for (const char* maker : {R"(() => 42)", R"(() => ({key: "k"}))", R"(() => ({key: "k", command: 1, args: "{}"}))",
+                            R"(() => ({key: "k", command: "c", args: {}}))",
+                            R"(() => ({key: "k", command: "c", args: "{}", data: 1}))",
+                            R"(() => ({key: "k", command: "c", data: "QUJD"}))",
+                            R"(() => ({key: "k", command: "c", args: "[]", data: "QUJD"}))"}) {
+    const auto read_shape = read("", maker);
+    ASSERT_FALSE(read_shape) << maker;
+    EXPECT_EQ(read_shape.error(), invalid_invoke_message) << maker;
+  }
+}
+
+TEST_F(MessageReader, RefusesTextsPastTheLimitBeforeCopyingThem) {
+  const std::string limit_text = fmt::format("the call's arguments exceed {} bytes", max_payload_bytes);
+  const std::size_t half = max_payload_bytes / 2 + 8;
+  const std::string makers[] = {
+      fmt::format(R"(() => ({{key: "k", command: "c", args: "A".repeat({})}}))", 2 * half),
+      fmt::format(R"(() => ({{key: "k", command: "c", args: "{{}}", data: "A".repeat({})}}))", 2 * half),
+      fmt::format(R"(() => ({{key: "k", command: "c", args: "{{}}".padEnd({}), data: "A".repeat({})}}))", half, half),
+      // Escaped, a text within the limit grows past it.
+      fmt::format(R"(() => ({{key: "k", command: "d", args: "{{}}", data: "\n".repeat({})}}))", half),
+  };
+  for (const std::string& maker : makers) {
+    const auto text = read("", maker.c_str());
+    ASSERT_FALSE(text) << maker;
+    EXPECT_EQ(text.error(), limit_text) << maker;
+  }
+}
+
+TEST_F(MessageReader, ReadsTheKeyAndNothingElse) {
+  JSCValue* touched = jsc_context_evaluate(context_, "globalThis.touched = []; touched", -1);
+  const struct {
+    const char* message;
+    bool carries;
+  } cases[] = {
+      {R"(({key: "k", get command() { touched.push("command"); return "c"; }}))", true},
+      {R"(({key: "k2", get args() { touched.push("args"); return "{}"; }}))", false},
+      {R"(({key: ["k"]}))", false},
+      {R"(({}))", false},
+      {R"("k")", false},
+      {R"(null)", false},
+  };
+  for (const auto& c : cases) {
+    JSCValue* message = jsc_context_evaluate(context_, c.message, -1);
+    EXPECT_EQ(carries_key(message, "k"), c.carries) << c.message;
+    g_object_unref(message);
+  }
+  JSCValue* count = jsc_value_object_get_property(touched, "length");
+  EXPECT_EQ(jsc_value_to_int32(count), 0);
+  g_object_unref(count);
+  g_object_unref(touched);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "config/builtin_commands.h"
 #include "page_scripts/page_scripts.h"
 #include "support/node_oracle.h"
+#include "support/page_bridge.h"
 
 namespace kovel::page_scripts {
 namespace {
@@ -22,7 +23,7 @@ namespace {
 using nlohmann::json;
 
 const std::string panel_page = "https://" + std::string(config::web_host) + "/app/media-video";
-const std::string bridge = bridge_script("page-key");
+const std::string bridge = testing::page_bridge("page-key");
 const std::string page_api(page_api_script());
 const std::string drag_region(drag_region_script());
 
@@ -99,7 +100,7 @@ TEST(PageApi, EachMethodInvokesItsCommandWithTheArgumentsItIsGiven) {
 
   ASSERT_EQ(answer["toShell"].size(), methods.size() + 1);
   for (std::size_t i = 0; i < methods.size(); ++i) {
-    EXPECT_EQ(answer["toShell"][i], json({{"key", "page-key"}, {"command", methods[i].command}, {"args", {{"n", i}}}}))
+    EXPECT_EQ(answer["toShell"][i], json({{"key", "page-key"}, {"command", methods[i].command}, {"args", json({{"n", i}}).dump()}}))
         << methods[i].path;
     const json& result = answer["results"][i];
     if (methods[i].command == "window:inner_size") {
@@ -110,7 +111,7 @@ TEST(PageApi, EachMethodInvokesItsCommandWithTheArgumentsItIsGiven) {
       EXPECT_EQ(result["value"], methods[i].command) << methods[i].path;
     }
   }
-  EXPECT_EQ(answer["toShell"].back()["args"], json::object()) << "no arguments: an empty object";
+  EXPECT_EQ(answer["toShell"].back()["args"], "{}") << "no arguments: an empty object";
 }
 
 TEST(PageApi, APageCannotReplaceAGroupOrAMethodAndTheBridgesListenStays) {

@@ -11,10 +11,17 @@ namespace kovel::shell::gtk {
 namespace {
 
 constexpr const char* handler_name = "kovel";
+// The script world of the bridge relay, where alone the message handler
+// exists: neither the page's own scripts nor any frame's can post to it.
+constexpr const char* relay_world = "kovel-bridge";
 
-void add_top_frame_script(WebKitUserContentManager* content, const std::string& source) {
-  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+void add_top_frame_script(WebKitUserContentManager* content, const std::string& source,
+                          const char* world = nullptr) {
+  WebKitUserScript* script =
+      world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
+            : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 }
@@ -54,8 +61,8 @@ class PendingReply {
 
 Result<InvokeMessage> read_message(JSCValue* message, const InvokeHandler& handler) {
   auto text = read_message_text(message, handler.base64_data_commands);
-  if (!text) return error(std::string(invalid_invoke_message));
-  auto read = read_invoke_message(text->json_text);
+  if (!text) return error(text.error());
+  auto read = read_invoke_message(std::move(text->command), text->arguments);
   if (read) read->decoded_data = std::move(text->data);
   return read;
 }
@@ -75,10 +82,11 @@ InvokeBridge::InvokeBridge(std::string window_label, std::string key, std::strin
       key_(std::move(key)),
       invoke_(invoke),
       content_(webkit_user_content_manager_new()) {
-  webkit_user_content_manager_register_script_message_handler_with_reply(content_, handler_name, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_, handler_name, relay_world);
   const std::string signal = std::string("script-message-with-reply-received::") + handler_name;
   g_signal_connect(content_, signal.c_str(), G_CALLBACK(on_message), this);
-  add_top_frame_script(content_, page_scripts::bridge_script(key_));
+  add_top_frame_script(content_, page_scripts::bridge_relay_script(key_), relay_world);
+  add_top_frame_script(content_, std::string(page_scripts::bridge_script()));
   if (global_page_api) add_top_frame_script(content_, std::string(page_scripts::page_api_script()));
   add_top_frame_script(content_, std::string(page_scripts::drag_region_script()));
   if (!initialization_script.empty()) add_top_frame_script(content_, std::string(initialization_script));
@@ -117,13 +125,13 @@ void InvokeBridge::on_address_changed(GObject* view, GParamSpec*, gpointer self)
 
 void InvokeBridge::receive(JSCValue* message, WebKitScriptMessageReply* webkit_reply) {
   Reply reply = answer_channel(message, webkit_reply);
+  if (!carries_key(message, key_)) {
+    reply.reject(std::string(invalid_invoke_message));
+    return;
+  }
   auto read = read_message(message, invoke_);
   if (!read) {
     reply.reject(read.error());
-    return;
-  }
-  if (read->key != key_) {
-    reply.reject(std::string(invalid_invoke_message));
     return;
   }
   // Without a handler yet, the reply's own destructor rejects the call.

@@ -1,6 +1,7 @@
 // The invoke bridge of one webview. The bridge script, injected into the top
-// frame only, posts each call to a script message handler with reply; the
-// call must carry this webview's key. Who called is decided here, from the
+// frame only, hands each call to the bridge relay, which posts it to a script
+// message handler with reply that exists only in the relay's script world;
+// the call must carry this webview's key. Who called is decided here, from the
 // window that holds the webview and the page it has committed, never from the
 // message. Every message is answered exactly once, on the main thread.
 #pragma once

@@ -4,44 +4,14 @@
 #include "shell/written_json.h"
 
 namespace kovel::shell::gtk {
-namespace {
-
 using nlohmann::json;
 
-std::optional<Bytes> read_bytes(const json& list) {
-  if (!list.is_array()) return std::nullopt;
-  Bytes bytes;
-  bytes.reserve(list.size());
-  for (const json& element : list) {
-    if (!element.is_number_unsigned() || element.get<std::uint64_t>() > 255) return std::nullopt;
-    bytes.push_back(static_cast<std::uint8_t>(element.get<std::uint64_t>()));
-  }
-  return bytes;
-}
-
-bool is_text_member(const json& message, const char* name) {
-  const auto member = message.find(name);
-  return member != message.end() && member->is_string();
-}
-
-}  // namespace
-
-Result<InvokeMessage> read_invoke_message(std::string_view json_text) {
-  auto parsed = parse_payload(json_text);
+Result<InvokeMessage> read_invoke_message(std::string command, std::optional<std::string_view> arguments) {
+  InvokeMessage read{std::move(command), json(nullptr)};
+  if (!arguments) return read;
+  auto parsed = parse_payload(*arguments);
   if (!parsed) return error(parsed.error());
-  json& message = *parsed;
-  if (!message.is_object() || !is_text_member(message, "key") || !is_text_member(message, "command"))
-    return error(std::string(invalid_invoke_message));
-
-  InvokeMessage read{std::move(message["key"].get_ref<std::string&>()),
-                     std::move(message["command"].get_ref<std::string&>()), json(nullptr)};
-  if (const auto bytes = message.find("bytes"); bytes != message.end()) {
-    auto payload = read_bytes(*bytes);
-    if (!payload) return error(std::string(invalid_invoke_message));
-    read.payload = std::move(*payload);
-  } else if (const auto args = message.find("args"); args != message.end()) {
-    read.payload = std::move(*args);
-  }
+  read.payload = std::move(*parsed);
   return read;
 }
 

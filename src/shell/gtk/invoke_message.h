@@ -1,7 +1,7 @@
-// The messages of the invoke bridge, as the bridge script posts them and as
+// The messages of the invoke bridge, as the bridge relay posts them and as
 // the shell answers them, and where their calls go. A call is
-// {key, command, args} or, for raw bytes, {key, command, bytes: [0..255, ...]};
-// the answer is {ok, value}.
+// {key, command, args?, data?}, its arguments as JSON text; the answer is
+// {ok, value}.
 #pragma once
 
 #include <functional>
@@ -26,15 +26,15 @@ struct InvokeHandler {
 inline constexpr std::string_view invalid_invoke_message = "invalid invoke message";
 
 struct InvokeMessage {
-  std::string key;
   std::string command;
-  Payload payload;  // `args`, JSON null when absent; or the bytes
+  Payload payload;  // `args`, JSON null when absent
   std::optional<base64::ChunkBytes> decoded_data = std::nullopt;  // `args.data`, when read apart
 };
 
-// Reads a message from its JSON text, within the payload limits. Fails with
-// the limit's text, or with invalid_invoke_message for any other shape.
-Result<InvokeMessage> read_invoke_message(std::string_view json_text);
+// Reads a call from its name and its arguments' JSON text, within the
+// payload limits, which count the page's own arguments. Fails with the
+// limit's text or the reader's.
+Result<InvokeMessage> read_invoke_message(std::string command, std::optional<std::string_view> arguments);
 
 // The answer as the bridge script reads it.
 std::string answer_envelope(const Answer& answer);

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/gtk/invoke_message.h"
 #include "shell/payload.h"
 
 namespace kovel::shell::gtk {
@@ -17,36 +18,38 @@ constexpr const char* reader_name = "kovelMessageReader";
 constexpr std::size_t least_data_length = 16 * 1024;
 
 // Runs on the engine's copy of the message: no script of the page's runs in
-// that context. The engine's decoder, in its default mode, skips the same
-// white space but also form feeds, and refuses what the chunk rules
-// forgive; whatever it accepts, it decodes as they do. The bounds keep the
-// whole message, escaped white space and three bytes a character at worst,
-// within the payload limit, so that no limit goes unchecked; the one on
-// `data` alone comes before the decoding.
+// that context. Answers [command, arguments, bytes?], false for texts past
+// the payload limit (counted in UTF-16 units, no more than the UTF-8 bytes),
+// or null. The engine's decoder, in its default mode, skips the same white
+// space but also form feeds, and refuses what the chunk rules forgive;
+// whatever it accepts, it decodes as they do.
 std::string reader_source(std::span<const std::string> base64_data_commands) {
   return fmt::format(R"((() => {{
   const commands = new Set({});
   const limit = {};
-  const plain = (value) => value !== null && typeof value === "object" && Object.getPrototypeOf(value) === Object.prototype;
-  const apart = (message) => {{
-    if (!plain(message) || !commands.has(message.command) || !plain(message.args)) return null;
-    if (Object.keys(message).some((name) => name !== "key" && name !== "command" && name !== "args")) return null;
-    const data = message.args.data;
-    if (typeof data !== "string" || data.length < {} || 2 * data.length + 16 > limit || data.includes("\f") ||
-        typeof Uint8Array.fromBase64 !== "function")
+  const optionalText = (value) => value === undefined || typeof value === "string";
+  const decoded = (command, data) => {{
+    if (!commands.has(command) || data.length < {} || data.includes("\f") || typeof Uint8Array.fromBase64 !== "function")
       return null;
-    let bytes;
     try {{
-      bytes = Uint8Array.fromBase64(data);
+      return Uint8Array.fromBase64(data);
     }} catch {{
       return null;
     }}
-    const {{ data: _, ...rest }} = message.args;
-    const text = JSON.stringify({{ key: message.key, command: message.command, args: rest }});
-    if (typeof text !== "string" || 3 * text.length + 2 * data.length + 16 > limit) return null;
-    return [text, bytes];
   }};
-  return (message) => apart(message) ?? JSON.stringify(message);
+  return (message) => {{
+    const {{ command, args, data }} = message;
+    if (typeof command !== "string" || !optionalText(args) || !optionalText(data)) return null;
+    const name = command.toWellFormed();
+    if ((args?.length ?? 0) + (data?.length ?? 0) > limit) return false;
+    if (data === undefined) return [name, args];
+    if (args === undefined || !args.startsWith("{{") || !args.endsWith("}}")) return null;
+    const bytes = decoded(command, data);
+    if (bytes) return [name, args, bytes];
+    const member = `"data":${{JSON.stringify(data)}}`;
+    const whole = args === "{{}}" ? `{{${{member}}}}` : `${{args.slice(0, -1)}},${{member}}}}`;
+    return whole.length > limit ? false : [name, whole];
+  }};
 }})())",
                      nlohmann::json(base64_data_commands).dump(), max_payload_bytes, least_data_length);
 }
@@ -73,36 +76,47 @@ std::string text_of(JSCValue* value) {
   return copy;
 }
 
-// The reader's answer: the JSON text, or the pair of the rest's text and the
-// decoded bytes.
-std::optional<MessageText> read_answer(JSCValue* answer) {
-  if (jsc_value_is_string(answer)) return MessageText{text_of(answer), std::nullopt};
-  if (!jsc_value_is_array(answer)) return std::nullopt;
-  JSCValue* text = jsc_value_object_get_property_at_index(answer, 0);
-  JSCValue* bytes = jsc_value_object_get_property_at_index(answer, 1);
-  std::optional<MessageText> read;
-  if (jsc_value_is_string(text) && jsc_value_is_typed_array(bytes) &&
-      jsc_value_typed_array_get_type(bytes) == JSC_TYPED_ARRAY_UINT8) {
-    gsize length = 0;
-    const auto* data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(bytes, &length));
-    read = MessageText{text_of(text), base64::ChunkBytes(data, data + length)};
-  }
+std::optional<base64::ChunkBytes> bytes_of(JSCValue* value) {
+  if (!jsc_value_is_typed_array(value) || jsc_value_typed_array_get_type(value) != JSC_TYPED_ARRAY_UINT8)
+    return std::nullopt;
+  gsize length = 0;
+  const auto* data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(value, &length));
+  return base64::ChunkBytes(data, data + length);
+}
+
+Result<MessageText> read_answer(JSCValue* answer) {
+  if (jsc_value_is_boolean(answer))
+    return error(fmt::format("the call's arguments exceed {} bytes", max_payload_bytes));
+  if (!jsc_value_is_array(answer)) return error(std::string(invalid_invoke_message));
+  JSCValue* command = jsc_value_object_get_property_at_index(answer, 0);
+  JSCValue* arguments = jsc_value_object_get_property_at_index(answer, 1);
+  JSCValue* bytes = jsc_value_object_get_property_at_index(answer, 2);
+  MessageText read{text_of(command), std::nullopt, bytes_of(bytes)};
+  if (jsc_value_is_string(arguments)) read.arguments = text_of(arguments);
   g_object_unref(bytes);
-  g_object_unref(text);
+  g_object_unref(arguments);
+  g_object_unref(command);
   return read;
 }
 
 }  // namespace
 
-std::optional<MessageText> read_message_text(JSCValue* message, std::span<const std::string> base64_data_commands) {
+bool carries_key(JSCValue* message, std::string_view key) {
+  if (!jsc_value_is_object(message)) return false;
+  JSCValue* carried = jsc_value_object_get_property(message, "key");
+  const bool carries = jsc_value_is_string(carried) && text_of(carried) == key;
+  g_object_unref(carried);
+  return carries;
+}
+
+Result<MessageText> read_message_text(JSCValue* message, std::span<const std::string> base64_data_commands) {
   JSCContext* context = jsc_value_get_context(message);
   JSCValue* reader = reader_in(context, base64_data_commands);
-  if (!reader) return std::nullopt;
+  if (!reader) return error(std::string(invalid_invoke_message));
   JSCValue* answer = jsc_value_function_call(reader, JSC_TYPE_VALUE, message, G_TYPE_NONE);
   g_object_unref(reader);
-  std::optional<MessageText> read = read_answer(answer);
+  Result<MessageText> read = read_answer(answer);
   g_object_unref(answer);
-  // A value with no JSON text leaves an exception behind.
   jsc_context_clear_exception(context);
   return read;
 }

@@ -1,33 +1,37 @@
-// A page's message read in the script context where it arrived. Its JSON
-// text is written there; for a command that takes its "data" as base64 (the
-// download chunks), a long text is decoded apart by the engine's own
-// decoder, so that it is never turned into JSON and UTF-8 and read again.
-// Only texts that the decoder reads exactly as the chunk rules do take that
-// road.
+// A page's message read in the script context where it arrived. The bridge
+// relay posts {key, command, args?, data?}: the key first, then the call's
+// name, its arguments as JSON text, and beside them a long `data` text. For
+// a command that takes its "data" as base64 (the download chunks), that text
+// is decoded by the engine's own decoder, so that it is never turned into
+// JSON and UTF-8 and read again; only texts that the decoder reads exactly
+// as the chunk rules do take that road. For any other command it goes back
+// among the arguments.
 #pragma once
 
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include <jsc/jsc.h>
 
 #include "util/base64.h"
+#include "util/result.h"
 
 namespace kovel::shell::gtk {
 
 struct MessageText {
-  std::string json_text;                  // without `args.data` when that is decoded apart
+  std::string command;                    // a lone surrogate stands for U+FFFD
+  std::optional<std::string> arguments;   // JSON text; without `data` when that is decoded apart
   std::optional<base64::ChunkBytes> data;  // `args.data`, decoded
 };
 
-// None when the message has no JSON text (a function, a cycle, a BigInt).
-// `data` is decoded apart only for a message of the bridge script's shape,
-// {key, command, args}, to one of `base64_data_commands`, and only when the
-// text is one the engine cannot read otherwise than the chunk rules (not
-// padding followed by more, a lone trailing symbol, a form feed, anything
-// outside the alphabet) and the whole message stays clear of the payload
-// limit.
-std::optional<MessageText> read_message_text(JSCValue* message, std::span<const std::string> base64_data_commands);
+// Whether the message carries this key: nothing else of it is read.
+bool carries_key(JSCValue* message, std::string_view key);
+
+// Fails with the payload limit's text when the texts are longer than it
+// before anything is copied out of the engine, and with invalid_invoke_message
+// for any other shape.
+Result<MessageText> read_message_text(JSCValue* message, std::span<const std::string> base64_data_commands);
 
 }  // namespace kovel::shell::gtk
