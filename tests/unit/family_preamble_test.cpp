@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "config/build_settings.h"
 #include "config/start_address.h"
 #include "shell/family_preamble.h"
 #include "support/shell_calls.h"
@@ -40,6 +41,7 @@ json refusal(const std::string& text) { return {{"error", text}}; }
 TEST(FamilyPreamble, TakesTheArgumentsThenTheGateThenTheCallerThenTheLock) {
   testing::ShellCalls calls({probe_commands});
   calls.states().manage(std::make_shared<Guarded<Counter>>());
+  ASSERT_TRUE(calls.backend().navigate("main", std::string(config::start_url)));
   const json add = {{"add", 1}};
   EXPECT_EQ(calls.call("probe_own", {{"add", "one"}}, "private-b"),
             refusal("invalid args `add` for command `probe_own`: expected an integer from 0 to 4294967295, found a string"));
