@@ -13,7 +13,7 @@ namespace kovel::platform {
 namespace {
 
 // Small, so that copying a file of any size adds little to resident memory.
-constexpr std::size_t block_size = 64 * 1024;
+constexpr std::size_t block_size = std::size_t{64} * 1024;
 
 Result<void> write_all_at(int to, const char* bytes, std::size_t count, off_t at) {
   while (count > 0) {

@@ -11,7 +11,7 @@ using nlohmann::json;
 
 // nvidia-smi answers in well under a second; one that hangs (a wedged
 // driver) must not stop the sampling for good.
-constexpr platform::CaptureLimits nvidia_limits{std::chrono::seconds(5), 1024 * 1024};
+constexpr platform::CaptureLimits nvidia_limits{std::chrono::seconds(5), std::size_t{1024} * 1024};
 
 // An outside run that fails or hangs reads as no output at all.
 std::string hidden_output(const std::vector<std::string>& argv) {

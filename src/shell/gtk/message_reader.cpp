@@ -15,7 +15,7 @@ namespace {
 // the context.
 constexpr const char* reader_name = "kovelMessageReader";
 // Shorter texts cost little either way.
-constexpr std::size_t least_data_length = 16 * 1024;
+constexpr std::size_t least_data_length = std::size_t{16} * 1024;
 
 // Runs on the engine's copy of the message: no script of the page's runs in
 // that context. Answers [command, arguments, bytes?], false for texts past
