@@ -46,8 +46,12 @@ class UpdateShell {
   // The call's answer: true when it resolved.
   bool call(std::string_view command, nlohmann::json payload) {
     bool resolved = false;
-    shell::Call call{std::string(command), std::move(payload),
-                     shell::Reply([&](shell::Answer answer) { resolved = answer.ok; }), "main", "main", std::nullopt};
+    shell::Call call{std::string(command),
+                     std::move(payload),
+                     shell::Reply([&](shell::Answer answer) { resolved = answer.ok; }),
+                     "main",
+                     "main",
+                     std::nullopt};
     shell_->dispatcher().dispatch(std::move(call), shell_->app());
     return resolved;
   }

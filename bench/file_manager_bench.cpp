@@ -68,7 +68,8 @@ fs::path search_tree_fixture(const fs::path& under) {
 }
 
 struct Fixtures {
-  Fixtures() : temporary("kovel-bench-fm-"), shm(fs::path("/dev/shm") / ("kovel-bench-fm-" + std::to_string(::getpid()))) {
+  Fixtures()
+      : temporary("kovel-bench-fm-"), shm(fs::path("/dev/shm") / ("kovel-bench-fm-" + std::to_string(::getpid()))) {
     // The trash of the moved sources lives on the same file system as the trees.
     const fs::path home = temporary.path() / "home";
     fs::create_directories(home);
@@ -265,8 +266,8 @@ void fm_move_across_file_systems_baseline(benchmark::State& state) {
 }
 
 const bool registered = [] {
-  for (const auto& [name, count] : {std::pair{"fm_list_10k", 10'000u}, std::pair{"fm_list_100k", 100'000u},
-                                    std::pair{"fm_list_1M", 1'000'000u}}) {
+  for (const auto& [name, count] :
+       {std::pair{"fm_list_10k", 10'000u}, std::pair{"fm_list_100k", 100'000u}, std::pair{"fm_list_1M", 1'000'000u}}) {
     benchmark::RegisterBenchmark(name, fm_list, count)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string(name) + "_baseline").c_str(), fm_list_baseline, count)
         ->Unit(benchmark::kMillisecond);
@@ -279,7 +280,8 @@ const bool registered = [] {
   benchmark::RegisterBenchmark("fm_copy_1GiB_baseline", fm_copy_1GiB_baseline)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("fm_copy_10k_files", fm_copy_10k_files)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("fm_copy_10k_files_baseline", fm_copy_10k_files_baseline)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("fm_move_across_file_systems", fm_move_across_file_systems)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("fm_move_across_file_systems", fm_move_across_file_systems)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("fm_move_across_file_systems_baseline", fm_move_across_file_systems_baseline)
       ->Unit(benchmark::kMillisecond);
   return true;

@@ -45,8 +45,9 @@ json to_json(const Memory& memory) { return {{"heap_mib", memory.heap_mib}, {"re
 // unlike the tests' recorder it keeps no answer once it is read.
 class Caller {
  public:
-  Caller() : access_(std::move(kovel::config::build_access_table()).value()),
-             shell_(std::make_shared<kovel::testing::TestBackend>(), access_) {
+  Caller()
+      : access_(std::move(kovel::config::build_access_table()).value()),
+        shell_(std::make_shared<kovel::testing::TestBackend>(), access_) {
     shell_.dispatcher().add(kovel::shell::builtin::image_builtin_commands());
     shell_.dispatcher().add(kovel::shell::builtin::resource_builtin_commands());
     kovel::shell::WindowSpec window;
@@ -107,10 +108,7 @@ int main(int argc, char** argv) {
     rounds.push_back({{"peak", to_json(*peak)}, {"after", to_json(measure())}});
   }
 
-  std::ofstream(argv[1]) << json{{"images", images},
-                                 {"side", side},
-                                 {"before", to_json(before)},
-                                 {"rounds", rounds}}
-                                .dump(2);
+  std::ofstream(argv[1])
+      << json{{"images", images}, {"side", side}, {"before", to_json(before)}, {"rounds", rounds}}.dump(2);
   return 0;
 }

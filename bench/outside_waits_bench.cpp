@@ -61,7 +61,8 @@ void measure_other_window(benchmark::State& state, bool blocked) {
     // Until netsh runs and waits.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
-  for (auto _ : state) benchmark::DoNotOptimize(calls.call("application:version", nlohmann::json::object(), "private-b"));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(calls.call("application:version", nlohmann::json::object(), "private-b"));
   if (!blocked) return;
   if (calls.times_answered(waiting) != 0) state.SkipWithError("the listing ended before the measurement did");
   while (calls.times_answered(waiting) == 0) {

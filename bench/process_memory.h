@@ -12,7 +12,7 @@ namespace kovel::bench {
 
 struct ProcessMemory {
   pid_t pid = 0;
-  std::string name;  // as /proc/<pid>/stat gives it
+  std::string name;   // as /proc/<pid>/stat gives it
   long pss_kib = -1;  // -1: unreadable
 };
 

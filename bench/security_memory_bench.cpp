@@ -88,18 +88,20 @@ int main(int argc, char** argv) {
   setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
 
   const json figures = {
-      {"scan", measure(small, large, [](const fs::path& file) {
-         suite::ScanTally tally;
-         suite::scan_tree(file.parent_path(), tally);
-         return tally.scanned == 1;
-       })},
+      {"scan", measure(small, large,
+                       [](const fs::path& file) {
+                         suite::ScanTally tally;
+                         suite::scan_tree(file.parent_path(), tally);
+                         return tally.scanned == 1;
+                       })},
       {"download_check", measure(small, large, [](const fs::path& file) { return !suite::eicar_test(file); })},
       // The bytes read, their copy in the quarantine folder and their way back.
-      {"quarantine", measure(small, large, [&](const fs::path& file) {
-         const auto content = suite::read_quarantined(file);
-         return content && suite::keep_copy("sparse.img", *content) &&
-                suite::write_back(folder.path() / "restored.img", *content);
-       })},
+      {"quarantine", measure(small, large,
+                             [&](const fs::path& file) {
+                               const auto content = suite::read_quarantined(file);
+                               return content && suite::keep_copy("sparse.img", *content) &&
+                                      suite::write_back(folder.path() / "restored.img", *content);
+                             })},
   };
   std::ofstream(argv[1]) << figures.dump(2) << '\n';
   return 0;

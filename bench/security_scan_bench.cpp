@@ -95,9 +95,12 @@ void security_scan_1GiB_main_thread_hold(benchmark::State& state) {
   shell.dispatcher().add(probe);
   for (auto _ : state) {
     std::promise<nlohmann::json> answered;
-    shell::Call call{"av_scan", nlohmann::json::object(),
-                     shell::Reply([&](shell::Answer answer) { answered.set_value(std::move(answer.value)); }), "main",
-                     "main", std::nullopt};
+    shell::Call call{"av_scan",
+                     nlohmann::json::object(),
+                     shell::Reply([&](shell::Answer answer) { answered.set_value(std::move(answer.value)); }),
+                     "main",
+                     "main",
+                     std::nullopt};
     const auto start = std::chrono::steady_clock::now();
     shell.dispatcher().dispatch(std::move(call), shell.app());
     const std::chrono::duration<double> held = std::chrono::steady_clock::now() - start;

@@ -44,9 +44,7 @@ std::string name_of(Program program) { return program == Program::shell ? "shell
 
 std::string label_of(Program program, int run) { return fmt::format("{}-{}", name_of(program), run); }
 
-std::string binary_of(Program program) {
-  return program == Program::shell ? KOVEL_SHELL_BINARY : KOVEL_BARE_WEBVIEW;
-}
+std::string binary_of(Program program) { return program == Program::shell ? KOVEL_SHELL_BINARY : KOVEL_BARE_WEBVIEW; }
 
 double milliseconds_between(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();

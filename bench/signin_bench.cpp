@@ -92,9 +92,12 @@ void signin_state_vault_read(benchmark::State& state) {
   const nlohmann::json arguments = nlohmann::json::object();
   bool signed_in = true;
   for (auto _ : state) {
-    shell::Call call{"kovel_signin_state", arguments,
+    shell::Call call{"kovel_signin_state",
+                     arguments,
                      shell::Reply([&](shell::Answer answer) { signed_in &= answer.value["signed_in"] == true; }),
-                     "main", "main", std::nullopt};
+                     "main",
+                     "main",
+                     std::nullopt};
     shell.invoke(std::move(call), origin);
   }
   if (!signed_in) state.SkipWithError("the record was not read");

@@ -94,8 +94,8 @@ void BM_PtyData(benchmark::State& state) {
     state.ResumeTiming();
     auto terminal = platform::PseudoTerminal::open({100, 30});
     auto leader = terminal->start(command({"/bin/cat", file}));
-    auto session = terminal::PtySession::start(1, std::move(terminal).value(), std::move(leader).value(),
-                                               every_page(backend));
+    auto session =
+        terminal::PtySession::start(1, std::move(terminal).value(), std::move(leader).value(), every_page(backend));
     wait_for(*backend, "pty-exit", 1);
     state.PauseTiming();
     session->reset();
@@ -178,9 +178,9 @@ void BM_NoopCommand(benchmark::State& state) {
   for (auto _ : state) {
     const auto typed = Clock::now();
     bool answered = false;
-    shell.invoke({"pty_write", arguments, shell::Reply([&](shell::Answer) { answered = true; }), "main", "main",
-                  std::nullopt},
-                 origin);
+    shell.invoke(
+        {"pty_write", arguments, shell::Reply([&](shell::Answer) { answered = true; }), "main", "main", std::nullopt},
+        origin);
     benchmark::DoNotOptimize(answered);
     round_trips.push_back(microseconds_since(typed));
   }
@@ -210,8 +210,8 @@ void BM_PtySpawnToFirstByte(benchmark::State& state) {
     state.ResumeTiming();
     auto terminal = platform::PseudoTerminal::open({100, 30});
     auto leader = terminal->start(command({"/bin/echo", "x"}));
-    auto session = terminal::PtySession::start(1, std::move(terminal).value(), std::move(leader).value(),
-                                               every_page(backend));
+    auto session =
+        terminal::PtySession::start(1, std::move(terminal).value(), std::move(leader).value(), every_page(backend));
     wait_for(*backend, "pty-data", 1);
     state.PauseTiming();
     session->reset();

@@ -84,8 +84,8 @@ class TerminalPageBench {
 
   // The peak memory while the page runs in the mode.
   Result<json> memory(const std::string& mode, const std::string& shell) {
-    auto process = launch(fmt::format("terminal.html?mode={}&shell={}&seconds={}&busy={}", mode, shell,
-                                      slow_seconds, busy_ms_per_event));
+    auto process = launch(
+        fmt::format("terminal.html?mode={}&shell={}&seconds={}&busy={}", mode, shell, slow_seconds, busy_ms_per_event));
     if (!process) return error(process.error());
     std::this_thread::sleep_for(1s);
     const pid_t pid = shell_pid();
@@ -98,14 +98,13 @@ class TerminalPageBench {
       found = server_->wait_for_result("terminal-" + mode, 100ms);
     }
     if (!found) return error("the " + mode + " page never reported");
-    return json{{"peak_mib", json{{"ui", peak.ui_kib / 1024.0}, {"web", peak.web_kib / 1024.0}}}, {"events", found->at("events")}};
+    return json{{"peak_mib", json{{"ui", peak.ui_kib / 1024.0}, {"web", peak.web_kib / 1024.0}}},
+                {"events", found->at("events")}};
   }
 
  private:
   std::filesystem::path text_of(Text kind) const { return folder_.path() / std::string(name_of(kind)); }
-  std::filesystem::path printer_of(Text kind) const {
-    return folder_.path() / fmt::format("print-{}", name_of(kind));
-  }
+  std::filesystem::path printer_of(Text kind) const { return folder_.path() / fmt::format("print-{}", name_of(kind)); }
   double file_size(Text kind) const { return static_cast<double>(std::filesystem::file_size(text_of(kind))); }
 
   Result<std::unique_ptr<ShellProcess>> launch(const std::string& page) {

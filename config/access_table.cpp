@@ -38,8 +38,7 @@ bool OriginRule::covers(const CallOrigin& origin) const {
   return !origin.local && pattern_->test(origin.page);
 }
 
-bool GrantEntry::covers(std::string_view window_label, std::string_view webview_label,
-                        const CallOrigin& call) const {
+bool GrantEntry::covers(std::string_view window_label, std::string_view webview_label, const CallOrigin& call) const {
   const auto any_matches = [](const std::vector<LabelPattern>& patterns, std::string_view label) {
     for (const LabelPattern& pattern : patterns)
       if (pattern.matches(label)) return true;
@@ -50,9 +49,7 @@ bool GrantEntry::covers(std::string_view window_label, std::string_view webview_
   return origin.covers(call);
 }
 
-std::string not_allowed_text(std::string_view command) {
-  return fmt::format("Command {} not allowed by ACL", command);
-}
+std::string not_allowed_text(std::string_view command) { return fmt::format("Command {} not allowed by ACL", command); }
 
 std::vector<const GrantEntry*> CoveringEntries::list() const {
   std::vector<const GrantEntry*> covering;

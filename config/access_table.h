@@ -73,8 +73,8 @@ struct AccessTable {
   GrantMap denied;
 
   // The entries that admit the call, or the refusal text.
-  Result<CoveringEntries> admit(std::string_view command, std::string_view window_label,
-                                std::string_view webview_label, const CallOrigin& origin) const;
+  Result<CoveringEntries> admit(std::string_view command, std::string_view window_label, std::string_view webview_label,
+                                const CallOrigin& origin) const;
 };
 
 struct Capability {

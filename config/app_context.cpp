@@ -5,8 +5,13 @@
 namespace kovel::config {
 
 Result<ApplicationContext> generated_context() {
-  Configuration configuration{std::string(product_name), std::string(version), std::string(identifier),
-                              std::nullopt, true, std::nullopt, false};
+  Configuration configuration{std::string(product_name),
+                              std::string(version),
+                              std::string(identifier),
+                              std::nullopt,
+                              true,
+                              std::nullopt,
+                              false};
   AssetProvider assets(embedded_asset_table());
   auto package = package_info();
   if (!package) return error(package.error());

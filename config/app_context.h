@@ -21,7 +21,7 @@ struct Configuration {
   std::optional<std::string> publisher;  // none in this build
   bool global_page_api = true;
   std::optional<std::string> content_security_policy;  // none: served pages get no policy header
-  bool asset_protocol = false;  // pages cannot read files from the disk through the shell
+  bool asset_protocol = false;                         // pages cannot read files from the disk through the shell
 };
 
 // The default window icon is config::default_icon_rgba, a constant.

@@ -20,8 +20,7 @@ using Decoder = std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestr
 
 // Nothing unless `stream` is exactly one whole brotli stream.
 std::optional<std::string> decompress(std::span<const unsigned char> stream) {
-  Decoder decoder(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr),
-                  &BrotliDecoderDestroyInstance);
+  Decoder decoder(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
   if (!decoder) return std::nullopt;
 
   std::string out;
@@ -38,10 +37,9 @@ std::optional<std::string> decompress(std::span<const unsigned char> stream) {
     }
     std::uint8_t* next_out = chunk.data();
     std::size_t available_out = chunk.size();
-    const BrotliDecoderResult result = BrotliDecoderDecompressStream(
-        decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
-    out.append(reinterpret_cast<const char*>(chunk.data()),
-               static_cast<std::size_t>(next_out - chunk.data()));
+    const BrotliDecoderResult result =
+        BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
+    out.append(reinterpret_cast<const char*>(chunk.data()), static_cast<std::size_t>(next_out - chunk.data()));
     switch (result) {
       case BROTLI_DECODER_RESULT_SUCCESS:
         // Bytes after the end of the stream make it something else than one stream.
@@ -92,8 +90,8 @@ std::string_view content_type(std::string_view key, std::string_view body) {
 }  // namespace
 
 const AssetEntry* AssetTable::find(std::string_view key) const {
-  const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                  [key](const AssetEntry& entry) { return entry.key == key; });
+  const auto found =
+      std::find_if(entries_.begin(), entries_.end(), [key](const AssetEntry& entry) { return entry.key == key; });
   return found == entries_.end() ? nullptr : &*found;
 }
 
@@ -109,16 +107,12 @@ std::optional<std::string> AssetProvider::get(std::string_view key) const {
   return decompress(entry->stream);
 }
 
-std::vector<std::string> AssetProvider::policy_hashes(std::string_view /*page_key*/) const {
-  return {};
-}
+std::vector<std::string> AssetProvider::policy_hashes(std::string_view /*page_key*/) const { return {}; }
 
-std::optional<LocalResponse> serve_local(const AssetProvider& assets,
-                                         std::string_view request_path) {
+std::optional<LocalResponse> serve_local(const AssetProvider& assets, std::string_view request_path) {
   const std::string key = request_key(request_path);
   // A stream that does not decompress counts as missing: the next one is tried.
-  for (const std::string& candidate :
-       {key, key + ".html", key + "/index.html", std::string(index_key)}) {
+  for (const std::string& candidate : {key, key + ".html", key + "/index.html", std::string(index_key)}) {
     if (std::optional<std::string> body = assets.get(candidate)) {
       const std::string_view type = content_type(candidate, *body);
       return LocalResponse{std::move(*body), type};

@@ -61,7 +61,6 @@ struct LocalResponse {
 // The answer to a request on the local origin, from the path of its address
 // (query and fragment may still be on it). Paths not in the table get the
 // index page; nothing only when the index page is missing too.
-std::optional<LocalResponse> serve_local(const AssetProvider& assets,
-                                         std::string_view request_path);
+std::optional<LocalResponse> serve_local(const AssetProvider& assets, std::string_view request_path);
 
 }  // namespace kovel::config

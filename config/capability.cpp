@@ -53,8 +53,7 @@ Result<void> expand(const ManifestTable& manifests, std::string_view manifest_ke
   const auto record = manifest->second.permissions.find(identifier);
   if (record == manifest->second.permissions.end())
     return error(fmt::format("unknown permission {}:{}", manifest_key, identifier));
-  for (const std::string& command : record->second.allowed_commands)
-    out.push_back({manifest->first, command});
+  for (const std::string& command : record->second.allowed_commands) out.push_back({manifest->first, command});
   return {};
 }
 

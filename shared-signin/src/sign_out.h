@@ -3,8 +3,8 @@
 // that every running program of the platform notices.
 #pragma once
 
-#include "util/outcome.h"
 #include "shared-signin/src/signin_context.h"
+#include "util/outcome.h"
 
 namespace kovel::shared_signin {
 

@@ -11,8 +11,8 @@
 #include <limits>
 #include <string>
 
-#include "shared-signin/src/clock.h"
 #include "platform/private_directory.h"
+#include "shared-signin/src/clock.h"
 #include "util/unicode_text.h"
 #include "util/utf8.h"
 

@@ -56,9 +56,9 @@ json installed_programs_task() {
   // A PowerShell that hangs must not hold the launch that asked, nor a
   // thread of the pool, for good.
   constexpr platform::CaptureLimits limits{std::chrono::seconds(20)};
-  const auto output = platform::run_hidden_capture(
-      {"powershell", "-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command", std::string(query_script)},
-      limits);
+  const auto output = platform::run_hidden_capture({"powershell", "-NoProfile", "-NonInteractive", "-ExecutionPolicy",
+                                                    "Bypass", "-Command", std::string(query_script)},
+                                                   limits);
   if (!output) return json::array();
   return entries_in_output(*output);
 }

@@ -52,8 +52,7 @@ Result<json> store_cancel(shell::CommandContext& context) {
   auto held = slot->lock(downloads::state_poisoned);
   if (!held) return error(held.error());
   downloads::DownloadSlot& record = **held;
-  if (record.path && !downloads::owns(record, context))
-    return error(std::string(downloads::not_the_owner));
+  if (record.path && !downloads::owns(record, context)) return error(std::string(downloads::not_the_owner));
   if (const auto path = std::exchange(record.path, std::nullopt)) remove_quietly(*path);
   record.total = 0;
   record.received = 0;

@@ -21,7 +21,7 @@ namespace kovel::downloads {
 // or else any page an installer may come from could swap in its own bytes.
 struct DownloadOwner {
   std::string window_label;
-  std::string origin;  // of the committed page that called begin
+  std::string origin;        // of the committed page that called begin
   bool may_install = false;  // the page passed the slot's install check at begin
 
   bool same_page(const DownloadOwner& other) const {

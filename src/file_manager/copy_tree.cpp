@@ -90,7 +90,7 @@ int copy_contents(int from, int to, const struct stat& metadata) {
   off_t offset = 0;
   while (!ended) {
     const off_t data = ::lseek(from, offset, SEEK_DATA);
-    if (data < 0 && errno == ENXIO) break;  // a hole up to the end, or the end
+    if (data < 0 && errno == ENXIO) break;                              // a hole up to the end, or the end
     if (data < 0) return copy_span(from, to, offset, file_end, ended);  // no holes known here
     const off_t hole = ::lseek(from, data, SEEK_HOLE);
     if (hole < 0) return copy_span(from, to, data, file_end, ended);

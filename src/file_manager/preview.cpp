@@ -27,9 +27,9 @@ struct MediaType {
 };
 
 constexpr MediaType media_types[] = {
-    {"png", "image/png"},   {"jpg", "image/jpeg"},      {"jpeg", "image/jpeg"},    {"gif", "image/gif"},
-    {"webp", "image/webp"}, {"bmp", "image/bmp"},       {"svg", "image/svg+xml"},  {"ico", "image/x-icon"},
-    {"avif", "image/avif"}, {"pdf", "application/pdf"}, {"mp3", "audio/mpeg"},     {"ogg", "audio/ogg"},
+    {"png", "image/png"},   {"jpg", "image/jpeg"},      {"jpeg", "image/jpeg"},   {"gif", "image/gif"},
+    {"webp", "image/webp"}, {"bmp", "image/bmp"},       {"svg", "image/svg+xml"}, {"ico", "image/x-icon"},
+    {"avif", "image/avif"}, {"pdf", "application/pdf"}, {"mp3", "audio/mpeg"},    {"ogg", "audio/ogg"},
     {"wav", "audio/wav"},   {"mp4", "video/mp4"},       {"webm", "video/webm"},
 };
 
@@ -38,7 +38,9 @@ constexpr MediaType media_types[] = {
 // claims only decides how much room to make first.
 Result<std::string> read_up_to(int fd, std::size_t max, std::uint64_t claimed_size) {
   constexpr std::size_t least_room = std::size_t{64} * 1024;
-  std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(max, std::max<std::uint64_t>(claimed_size + 1, least_room))), '\0');
+  std::string bytes(
+      static_cast<std::size_t>(std::min<std::uint64_t>(max, std::max<std::uint64_t>(claimed_size + 1, least_room))),
+      '\0');
   std::size_t filled = 0;
   while (filled < max) {
     if (filled == bytes.size()) bytes.resize(std::min(max, bytes.size() * 2));
@@ -87,12 +89,14 @@ Result<json> preview(std::string_view path) {
     if (const auto extension = split_name(*component).extension) mime = media_type(lower_case(*extension));
   if (mime) {
     if (static_cast<std::uint64_t>(metadata.st_size) > media_size_limit) return json{{"kind", "big"}};
-    Result<std::string> bytes = read_up_to(fd.get(), media_size_limit + 1, static_cast<std::uint64_t>(metadata.st_size));
+    Result<std::string> bytes =
+        read_up_to(fd.get(), media_size_limit + 1, static_cast<std::uint64_t>(metadata.st_size));
     if (!bytes) return error(bytes.error());
     if (bytes->size() > media_size_limit) return json{{"kind", "big"}};
     return json{{"kind", "media"}, {"mime", std::string(*mime)}, {"data", base64::encode(*bytes)}};
   }
-  Result<std::string> bytes = read_up_to(fd.get(), text_preview_limit + 1, static_cast<std::uint64_t>(metadata.st_size));
+  Result<std::string> bytes =
+      read_up_to(fd.get(), text_preview_limit + 1, static_cast<std::uint64_t>(metadata.st_size));
   if (!bytes) return error(bytes.error());
   return text_or_binary(std::move(*bytes));
 }

@@ -25,8 +25,8 @@ struct Place {
 };
 
 constexpr Place well_known_places[] = {
-    {"desktop", "Desktop"}, {"documents", "Documents"}, {"downloads", "Downloads"}, {"pictures", "Pictures"},
-    {"music", "Music"},     {"videos", "Videos"},
+    {"desktop", "Desktop"},   {"documents", "Documents"}, {"downloads", "Downloads"},
+    {"pictures", "Pictures"}, {"music", "Music"},         {"videos", "Videos"},
 };
 
 std::string_view without_trailing_slashes(std::string_view path) {
@@ -91,7 +91,8 @@ json places(std::string_view home) {
 json roots() {
   json drives = json::array();
   const auto table = platform::read_mount_table();
-  for (const std::string& mount : user_visible_mounts(table ? *table : std::vector<platform::MountEntry>{}, user_name())) {
+  for (const std::string& mount :
+       user_visible_mounts(table ? *table : std::vector<platform::MountEntry>{}, user_name())) {
     const std::string shown = shown_path(mount);
     drives.push_back({{"name", shown}, {"path", shown}});
   }

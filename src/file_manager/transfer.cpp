@@ -93,7 +93,8 @@ Result<void> move_entry(const std::string& source, const std::string& target) {
   return move_by_copy(source, target);
 }
 
-Result<std::size_t> transfer_entries(const std::vector<std::string>& sources, std::string_view dest, Transfer transfer) {
+Result<std::size_t> transfer_entries(const std::vector<std::string>& sources, std::string_view dest,
+                                     Transfer transfer) {
   for (const std::string& source : sources) {
     Result<std::string> target = destination_for(source, dest, transfer);
     if (!target) return error(target.error());

@@ -41,8 +41,9 @@ bool TreeWalk::open_next_folder() {
   while (!pending_.empty()) {
     Folder folder = std::move(pending_.back());
     pending_.pop_back();
-    Result<FolderListing> opened = folder.parent ? FolderListing::open_below(folder.parent->descriptor(), folder.name.c_str())
-                                                 : FolderListing::open(folder.path);
+    Result<FolderListing> opened = folder.parent
+                                       ? FolderListing::open_below(folder.parent->descriptor(), folder.name.c_str())
+                                       : FolderListing::open(folder.path);
     if (!opened) continue;
     const std::optional<dev_t> device = device_of(opened->descriptor());
     if (!folder.parent) {

@@ -26,16 +26,27 @@
 namespace kovel::app {
 
 std::vector<std::span<const shell::CommandSpec>> program_commands() {
-  return {page_ready_commands(), window_control_commands(), panel_window_commands(), speech_commands(),
-          shell::builtin::window_builtin_commands(), shell::builtin::webview_builtin_commands(),
-          shell::builtin::application_builtin_commands(), shell::builtin::event_builtin_commands(),
-          shell::builtin::image_builtin_commands(), shell::builtin::path_builtin_commands(),
-          shell::builtin::resource_builtin_commands(), shell::builtin::menu_builtin_commands(),
-          shell::builtin::tray_builtin_commands(), signin::signin_commands(),
-          update::update_commands(), bodrin::store_download_commands(),
-          bodrin::installed_program_commands(), remote::remote_desktop_commands(),
+  return {page_ready_commands(),
+          window_control_commands(),
+          panel_window_commands(),
+          speech_commands(),
+          shell::builtin::window_builtin_commands(),
+          shell::builtin::webview_builtin_commands(),
+          shell::builtin::application_builtin_commands(),
+          shell::builtin::event_builtin_commands(),
+          shell::builtin::image_builtin_commands(),
+          shell::builtin::path_builtin_commands(),
+          shell::builtin::resource_builtin_commands(),
+          shell::builtin::menu_builtin_commands(),
+          shell::builtin::tray_builtin_commands(),
+          signin::signin_commands(),
+          update::update_commands(),
+          bodrin::store_download_commands(),
+          bodrin::installed_program_commands(),
+          remote::remote_desktop_commands(),
           system_monitor::system_monitor_commands(),
-          security_suite::security_suite_commands(), terminal::terminal_commands(),
+          security_suite::security_suite_commands(),
+          terminal::terminal_commands(),
           file_manager::file_manager_commands()};
 }
 

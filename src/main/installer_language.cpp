@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "config/build_settings.h"
-#include "util/unicode_text.h"
 #include "platform/process.h"
+#include "util/unicode_text.h"
 #include "util/utf8.h"
 
 namespace kovel::app {
@@ -32,18 +32,22 @@ std::optional<std::uint32_t> language_identifier(std::string_view reg_output) {
 
 std::string language_code(std::uint32_t language_identifier) {
   switch (language_identifier & 0x3FF) {
-    case 0x29: return "fa";
-    case 0x09: return "en";
-    case 0x01: return "ar";
-    default: return "";
+    case 0x29:
+      return "fa";
+    case 0x09:
+      return "en";
+    case 0x01:
+      return "ar";
+    default:
+      return "";
   }
 }
 
 std::string installer_language_of(std::span<const std::string> makers, std::string_view product_name) {
   for (const std::string& maker : makers) {
     std::string key = "HKCU\\Software\\" + maker + "\\" + std::string(product_name);
-    const auto query = platform::run_and_wait({"reg", "query", std::move(key), "/v", "Installer Language"},
-                                              platform::Output::capture);
+    const auto query =
+        platform::run_and_wait({"reg", "query", std::move(key), "/v", "Installer Language"}, platform::Output::capture);
     if (!query) continue;
     // The exit status says nothing more than the output does.
     if (const auto identifier = language_identifier(query->output)) return language_code(*identifier);

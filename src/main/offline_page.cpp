@@ -25,8 +25,9 @@ std::string filled(std::string_view page, std::initializer_list<Placeholder> pla
     out += page.substr(0, at);
     if (at == std::string_view::npos) return out;
     page.remove_prefix(at);
-    const auto found = std::find_if(placeholders.begin(), placeholders.end(),
-                                    [page](const Placeholder& placeholder) { return page.starts_with(placeholder.text); });
+    const auto found = std::find_if(placeholders.begin(), placeholders.end(), [page](const Placeholder& placeholder) {
+      return page.starts_with(placeholder.text);
+    });
     if (found == placeholders.end()) {
       out += '@';
       page.remove_prefix(1);
@@ -44,11 +45,20 @@ std::string html_escape(std::string_view text) {
   out.reserve(text.size());
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;

@@ -44,7 +44,8 @@ using Clock = std::chrono::steady_clock;
 
 void close_splash(shell::Backend& backend, Clock::time_point start) {
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-  fmt::print(stderr, "splash: closed after {} ms ({})\n", elapsed.count(), page_ready.load() ? "page ready" : "timeout");
+  fmt::print(stderr, "splash: closed after {} ms ({})\n", elapsed.count(),
+             page_ready.load() ? "page ready" : "timeout");
   (void)backend.window_op(main_window_label, shell::WindowOp::show);
   (void)backend.window_op(main_window_label, shell::WindowOp::focus);
   if (backend.has_window("splash")) (void)backend.window_op("splash", shell::WindowOp::close);

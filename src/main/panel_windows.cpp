@@ -71,8 +71,8 @@ Result<nlohmann::json> open_app_window(shell::CommandContext& context) {
   if (!address) return error(address.error());
   auto program = platform::own_executable_path();
   if (!program) return error(program.error());
-  auto started = platform::start_detached({std::move(program).value(), std::move(address).value()},
-                                          platform::Output::inherit);
+  auto started =
+      platform::start_detached({std::move(program).value(), std::move(address).value()}, platform::Output::inherit);
   if (!started) return error(started.error());
   return nlohmann::json(nullptr);
 }
@@ -88,7 +88,8 @@ std::string clean_window_label(std::optional<std::string_view> wanted) {
   std::string label;
   for (const char c : wanted.value_or("")) {
     if (label.size() == 48) break;
-    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    const bool kept =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
     if (kept) label += c;
   }
   return label.empty() ? std::string("kovel-game") : label;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "util/unicode_text.h"
 #include "platform/process.h"
+#include "util/unicode_text.h"
 
 namespace kovel::app {
 namespace {

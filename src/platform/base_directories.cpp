@@ -16,8 +16,8 @@ std::optional<std::string> text_of(const char* directory) {
 std::optional<std::string> special(GUserDirectory which) { return text_of(g_get_user_special_dir(which)); }
 
 std::optional<std::string> application_folder(const char* directory, std::string_view identifier) {
-  const std::unique_ptr<char, decltype(&g_free)> path(g_build_filename(directory, std::string(identifier).c_str(), nullptr),
-                                                      g_free);
+  const std::unique_ptr<char, decltype(&g_free)> path(
+      g_build_filename(directory, std::string(identifier).c_str(), nullptr), g_free);
   return std::string(path.get());
 }
 

@@ -32,7 +32,8 @@ bool PseudoFileSystems::holds(int descriptor) const {
   struct statfs kind {};
   struct stat seen {};
   if (::fstatfs(descriptor, &kind) != 0 || ::fstat(descriptor, &seen) != 0) return true;
-  return std::find(pseudo_types.begin(), pseudo_types.end(), static_cast<unsigned long>(kind.f_type)) != pseudo_types.end() ||
+  return std::find(pseudo_types.begin(), pseudo_types.end(), static_cast<unsigned long>(kind.f_type)) !=
+             pseudo_types.end() ||
          std::find(devtmpfs_devices_.begin(), devtmpfs_devices_.end(), seen.st_dev) != devtmpfs_devices_.end();
 }
 

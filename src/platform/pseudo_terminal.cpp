@@ -46,8 +46,7 @@ class ExecVectors {
   explicit ExecVectors(const TerminalCommand& command) {
     for (const std::string& argument : command.arguments) arguments_.push_back(const_cast<char*>(argument.c_str()));
     arguments_.push_back(nullptr);
-    for (const std::string& variable : command.environment)
-      environment_.push_back(const_cast<char*>(variable.c_str()));
+    for (const std::string& variable : command.environment) environment_.push_back(const_cast<char*>(variable.c_str()));
     environment_.push_back(nullptr);
   }
   char* const* arguments() const { return arguments_.data(); }

@@ -42,7 +42,8 @@ bool SessionLeader::reap_if_ended() {
 bool SessionLeader::reap_within(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!reap_if_ended()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd ended{pidfd_.get(), POLLIN, 0};
     (void)poll(&ended, 1, static_cast<int>(left.count()));

@@ -1,11 +1,11 @@
 #include "remote/remote_desktop_commands.h"
 
 #include "config/start_address.h"
-#include "shell/family_preamble.h"
 #include "remote/engine.h"
 #include "remote/engine_runs.h"
 #include "remote/engine_scripts.h"
 #include "remote/engine_state.h"
+#include "shell/family_preamble.h"
 
 namespace kovel::remote {
 namespace {

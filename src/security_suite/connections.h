@@ -13,7 +13,7 @@
 namespace kovel::security_suite {
 
 struct Connection {
-  std::string local;   // "127.0.0.1:8080", "[::1]:8080"
+  std::string local;  // "127.0.0.1:8080", "[::1]:8080"
   std::string remote;
   unsigned long inode = 0;
 };

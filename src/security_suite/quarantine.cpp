@@ -109,8 +109,7 @@ std::string quarantine_name(std::string_view path) {
   }
   const std::size_t slash = path.rfind('/');
   const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  if (last.empty() || last == "." || last == ".." || !utf8::is_valid(last) ||
-      last.find('\0') != std::string_view::npos)
+  if (last.empty() || last == "." || last == ".." || !utf8::is_valid(last) || last.find('\0') != std::string_view::npos)
     return "file";
   return std::string(last);
 }

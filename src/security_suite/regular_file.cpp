@@ -27,8 +27,7 @@ bool is_examined_file(int descriptor, const struct stat& examined) {
 UniqueFd open_through_link(const std::filesystem::path& link, const platform::PseudoFileSystems& pseudo) {
   const UniqueFd target(::open(link.c_str(), O_PATH | O_CLOEXEC));
   struct stat seen {};
-  if (!target || ::fstat(target.get(), &seen) != 0 || !S_ISREG(seen.st_mode) || pseudo.holds(target.get()))
-    return {};
+  if (!target || ::fstat(target.get(), &seen) != 0 || !S_ISREG(seen.st_mode) || pseudo.holds(target.get())) return {};
   UniqueFd file(::open(("/proc/self/fd/" + std::to_string(target.get())).c_str(), read_flags));
   if (!file || !is_examined_file(file.get(), seen)) return {};
   return file;

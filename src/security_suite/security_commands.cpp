@@ -218,13 +218,17 @@ template <const char* key, const char* answer_key>
 Result<json> echo(shell::CommandContext& context) {
   const auto state = state_of(context);
   const std::string value = context.args().text(key);
-  return family.run(context, Caller::any_page, *state, [&value](SecurityState&) -> Result<json> { return json{{answer_key, value}}; });
+  return family.run(context, Caller::any_page, *state, [&value](SecurityState&) -> Result<json> {
+    return json{{answer_key, value}};
+  });
 }
 
 template <const char* answer_key>
 Result<json> empty_list(shell::CommandContext& context) {
   const auto state = state_of(context);
-  return family.run(context, Caller::any_page, *state, [](SecurityState&) -> Result<json> { return json{{answer_key, json::array()}}; });
+  return family.run(context, Caller::any_page, *state, [](SecurityState&) -> Result<json> {
+    return json{{answer_key, json::array()}};
+  });
 }
 
 Result<json> schedule_add(shell::CommandContext& context) {

@@ -10,15 +10,22 @@ namespace {
 
 std::string_view kind_of(const nlohmann::json& value) {
   switch (value.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return "a boolean";
-    case nlohmann::json::value_t::string: return "a string";
-    case nlohmann::json::value_t::array: return "an array";
-    case nlohmann::json::value_t::object: return "an object";
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::boolean:
+      return "a boolean";
+    case nlohmann::json::value_t::string:
+      return "a string";
+    case nlohmann::json::value_t::array:
+      return "an array";
+    case nlohmann::json::value_t::object:
+      return "an object";
     case nlohmann::json::value_t::number_integer:
       return value.get<std::int64_t>() < 0 ? "a negative number" : "a number";
-    case nlohmann::json::value_t::number_float: return "a number with a fraction";
-    default: return "a number";
+    case nlohmann::json::value_t::number_float:
+      return "a number with a fraction";
+    default:
+      return "a number";
   }
 }
 
@@ -31,8 +38,8 @@ void Arguments::fail(std::string_view key, std::string_view reason) const {
 const nlohmann::json* Arguments::member(std::string_view key) const {
   const auto* object = std::get_if<nlohmann::json>(&payload_);
   if (!object)
-    fail(key, fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload", command_,
-                          key));
+    fail(key,
+         fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload", command_, key));
   if (!object->is_object()) return nullptr;
   const auto found = object->find(key);
   if (found == object->end() || found->is_null()) return nullptr;
@@ -84,8 +91,7 @@ bool Arguments::boolean_or(std::string_view key, bool fallback) const {
   return boolean(key);
 }
 
-std::uint64_t Arguments::unsigned_integer(std::string_view key, const nlohmann::json& value,
-                                          std::uint64_t max) const {
+std::uint64_t Arguments::unsigned_integer(std::string_view key, const nlohmann::json& value, std::uint64_t max) const {
   const auto expected = [&](std::string_view found) {
     fail(key, fmt::format("expected an integer from 0 to {}, found {}", max, found));
   };
@@ -111,13 +117,11 @@ std::uint64_t Arguments::unsigned_integer(std::string_view key, const nlohmann::
 }
 
 std::uint16_t Arguments::u16(std::string_view key) const {
-  return static_cast<std::uint16_t>(
-      unsigned_integer(key, required(key), std::numeric_limits<std::uint16_t>::max()));
+  return static_cast<std::uint16_t>(unsigned_integer(key, required(key), std::numeric_limits<std::uint16_t>::max()));
 }
 
 std::uint32_t Arguments::u32(std::string_view key) const {
-  return static_cast<std::uint32_t>(
-      unsigned_integer(key, required(key), std::numeric_limits<std::uint32_t>::max()));
+  return static_cast<std::uint32_t>(unsigned_integer(key, required(key), std::numeric_limits<std::uint32_t>::max()));
 }
 
 std::optional<std::uint16_t> Arguments::optional_u16(std::string_view key) const {

@@ -37,8 +37,8 @@ Result<void> Backend::request(std::string_view label, Act act) {
     act_on(std::string(label), std::move(act));
     return {};
   }
-  const bool posted = post_impl(
-      [this, label = std::string(label), act = std::move(act)]() mutable { act_on(label, std::move(act)); });
+  const bool posted =
+      post_impl([this, label = std::string(label), act = std::move(act)]() mutable { act_on(label, std::move(act)); });
   if (!posted) return loop_gone();
   return {};
 }
@@ -148,9 +148,8 @@ Result<void> Backend::set_inner_size(std::string_view label, LogicalSize size) {
 }
 
 Result<void> Backend::navigate(std::string_view label, std::string_view address) {
-  return request(label, [this, address = std::string(address)](const std::string& label) {
-    navigate_impl(label, address);
-  });
+  return request(label,
+                 [this, address = std::string(address)](const std::string& label) { navigate_impl(label, address); });
 }
 
 Result<void> Backend::show_html(std::string_view label, std::string_view html) {
@@ -158,9 +157,8 @@ Result<void> Backend::show_html(std::string_view label, std::string_view html) {
 }
 
 Result<void> Backend::evaluate_script(std::string_view label, std::string_view script) {
-  return request(label, [this, script = std::string(script)](const std::string& label) {
-    evaluate_script_impl(label, script);
-  });
+  return request(
+      label, [this, script = std::string(script)](const std::string& label) { evaluate_script_impl(label, script); });
 }
 
 Result<void> Backend::clear_browsing_data(std::string_view label, ClearDone done) {
@@ -198,15 +196,13 @@ Result<void> Backend::toggle_devtools(std::string_view label) {
 }
 
 void Backend::on_window_event(std::string_view label, std::function<void(WindowEvent)> handler) {
-  static_cast<void>(request(label, [this, handler = std::move(handler)](const std::string& label) {
-    on_window_event_impl(label, handler);
-  }));
+  static_cast<void>(request(
+      label, [this, handler = std::move(handler)](const std::string& label) { on_window_event_impl(label, handler); }));
 }
 
 void Backend::on_load_failed(std::string_view label, std::function<void(WebErrorStatus)> handler) {
-  static_cast<void>(request(label, [this, handler = std::move(handler)](const std::string& label) {
-    on_load_failed_impl(label, handler);
-  }));
+  static_cast<void>(request(
+      label, [this, handler = std::move(handler)](const std::string& label) { on_load_failed_impl(label, handler); }));
 }
 
 Result<void> Backend::emit_to_all_pages(std::string_view event, const nlohmann::ordered_json& payload) {

@@ -82,8 +82,8 @@ class Backend {
   // thread when every such page has run the event (at once when none was let
   // through), so that a sender can wait for slow pages; it never runs when
   // this fails.
-  Result<void> emit_to_admitted_pages(std::string_view event, const nlohmann::ordered_json& payload,
-                                      PageFilter admits, Task delivered);
+  Result<void> emit_to_admitted_pages(std::string_view event, const nlohmann::ordered_json& payload, PageFilter admits,
+                                      Task delivered);
   // The same, to the pages of that one window; fails when there is no such window.
   Result<void> emit_to_window(std::string_view label, std::string_view event, const nlohmann::json& payload);
 
@@ -143,8 +143,7 @@ class Backend {
   // (every page when it is empty) runs the event; `delivered` as above.
   virtual void emit_to_pages_impl(std::string_view event, const nlohmann::ordered_json& payload,
                                   const PageFilter& admits, Task delivered) = 0;
-  virtual void emit_to_window_impl(std::string_view label, std::string_view event,
-                                   const nlohmann::json& payload) = 0;
+  virtual void emit_to_window_impl(std::string_view label, std::string_view event, const nlohmann::json& payload) = 0;
   // Calls timer_due(timer) on the main thread once the delay has passed.
   virtual void start_timer_impl(TimerId timer, std::chrono::milliseconds delay) = 0;
   virtual bool request_exit_impl(int code) = 0;

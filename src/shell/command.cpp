@@ -9,8 +9,7 @@ const std::string& CommandContext::window_label() const {
 }
 
 std::string CommandContext::state_not_managed_text(std::string_view key) const {
-  return fmt::format("state `{}` is not managed for command `{}`: this edition has no such state", key,
-                     call_.command);
+  return fmt::format("state `{}` is not managed for command `{}`: this edition has no such state", key, call_.command);
 }
 
 }  // namespace kovel::shell

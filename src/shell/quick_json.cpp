@@ -86,18 +86,24 @@ class QuickReader {
   bool read_value(json& out, std::size_t depth) {
     if (at_ == end_) return false;
     switch (*at_) {
-      case '{': return read_object(out, depth + 1);
-      case '[': return read_array(out, depth + 1);
+      case '{':
+        return read_object(out, depth + 1);
+      case '[':
+        return read_array(out, depth + 1);
       case '"': {
         std::string text;
         if (!read_string(text)) return false;
         out = std::move(text);
         return true;
       }
-      case 't': return read_word("true", out, true);
-      case 'f': return read_word("false", out, false);
-      case 'n': return read_word("null", out, nullptr);
-      default: return read_integer(out);
+      case 't':
+        return read_word("true", out, true);
+      case 'f':
+        return read_word("false", out, false);
+      case 'n':
+        return read_word("null", out, nullptr);
+      default:
+        return read_integer(out);
     }
   }
 
@@ -216,16 +222,34 @@ class QuickReader {
     const char symbol = at_[1];
     at_ += 2;
     switch (symbol) {
-      case '"': out += '"'; return true;
-      case '\\': out += '\\'; return true;
-      case '/': out += '/'; return true;
-      case 'b': out += '\b'; return true;
-      case 'f': out += '\f'; return true;
-      case 'n': out += '\n'; return true;
-      case 'r': out += '\r'; return true;
-      case 't': out += '\t'; return true;
-      case 'u': break;
-      default: return false;
+      case '"':
+        out += '"';
+        return true;
+      case '\\':
+        out += '\\';
+        return true;
+      case '/':
+        out += '/';
+        return true;
+      case 'b':
+        out += '\b';
+        return true;
+      case 'f':
+        out += '\f';
+        return true;
+      case 'n':
+        out += '\n';
+        return true;
+      case 'r':
+        out += '\r';
+        return true;
+      case 't':
+        out += '\t';
+        return true;
+      case 'u':
+        break;
+      default:
+        return false;
     }
     std::uint32_t code = 0;
     if (!read_hex(code) || (code >= 0xDC00 && code <= 0xDFFF)) return false;

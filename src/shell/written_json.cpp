@@ -42,14 +42,29 @@ JsonWriter& JsonWriter::string(std::string_view text) {
     const char c = text.front();
     if (needs_escape(c)) {
       switch (c) {
-        case '"': append("\\\""); break;
-        case '\\': append("\\\\"); break;
-        case '\n': append("\\n"); break;
-        case '\r': append("\\r"); break;
-        case '\t': append("\\t"); break;
-        case '\b': append("\\b"); break;
-        case '\f': append("\\f"); break;
-        default: append(fmt::format("\\u{:04x}", static_cast<unsigned>(c)));
+        case '"':
+          append("\\\"");
+          break;
+        case '\\':
+          append("\\\\");
+          break;
+        case '\n':
+          append("\\n");
+          break;
+        case '\r':
+          append("\\r");
+          break;
+        case '\t':
+          append("\\t");
+          break;
+        case '\b':
+          append("\\b");
+          break;
+        case '\f':
+          append("\\f");
+          break;
+        default:
+          append(fmt::format("\\u{:04x}", static_cast<unsigned>(c)));
       }
       text.remove_prefix(1);
       continue;
@@ -80,9 +95,7 @@ JsonWriter& JsonWriter::key(std::string_view name, bool first) {
   return *this;
 }
 
-nlohmann::json JsonWriter::take() {
-  return nlohmann::json::binary(std::exchange(text_, {}), written_subtype);
-}
+nlohmann::json JsonWriter::take() { return nlohmann::json::binary(std::exchange(text_, {}), written_subtype); }
 
 const std::vector<std::uint8_t>* written_text(const nlohmann::json& value) {
   if (!value.is_binary()) return nullptr;

@@ -31,7 +31,8 @@ Result<bool> awaited(Result<Outcome<bool, shared_signin::SigninError>> finished)
 // false when the switch is off; else the error word.
 Result<bool> forget_everywhere(shell::AsyncRuntime& runtime) {
   if (!shared_signin_enabled()) return false;
-  return awaited(runtime.run_blocking([directory = shared_signin::shared_signin_dir()] { return vault_forget_task(directory); }));
+  return awaited(
+      runtime.run_blocking([directory = shared_signin::shared_signin_dir()] { return vault_forget_task(directory); }));
 }
 
 Result<json> answer(Result<bool> outcome) {

@@ -33,7 +33,8 @@ HandOff hand_off_under_lock(const shared_signin::SigninContext& context, std::st
   const auto refreshed = shared_signin::refresh_tokens(context.http, (*stored)->refresh_token);
   if (!refreshed) return refused_or_offline(context, refreshed.error());
   const auto renewed = shared_signin::SharedRecord::create((*stored)->user_id, refreshed->refresh_token);
-  if (!renewed || !store_shared_record(context.vault, shared_signin::serialize_shared_record(*renewed))) return StartOutcome::NoVault;
+  if (!renewed || !store_shared_record(context.vault, shared_signin::serialize_shared_record(*renewed)))
+    return StartOutcome::NoVault;
 
   const auto ticket = shared_signin::request_ticket(context.http, refreshed->token);
   if (!ticket) return refused_or_offline(context, ticket.error());
@@ -43,7 +44,7 @@ HandOff hand_off_under_lock(const shared_signin::SigninContext& context, std::st
 HandOff hand_off(const shared_signin::SigninContext& context, std::string_view start_address) {
   auto lock = shared_signin::acquire_device_lock(context.directory, context.lock_timeout);
   if (!lock) {
-    if (!lock.error().text.empty()) 
+    if (!lock.error().text.empty())
       log_signin(fmt::format("start: the shared sign-in folder failed: {}", lock.error().text));
     return StartOutcome::Busy;
   }

@@ -7,8 +7,8 @@
 #include "shared-signin/src/device_lock.h"
 #include "shared-signin/src/net/platform_calls.h"
 #include "shared-signin/src/sign_out.h"
-#include "util/unicode_text.h"
 #include "signin/signin_log.h"
+#include "util/unicode_text.h"
 
 namespace kovel::signin {
 namespace {
@@ -34,7 +34,8 @@ TaskOutcome store_client_session(const shared_signin::SigninContext& context, st
   if (!session) return request_failure(session.error());
   const auto record = shared_signin::SharedRecord::create(session->user_id, session->refresh_token);
   if (!record) return shared_signin::SigninError::no_vault();
-  if (!store_shared_record(context.vault, shared_signin::serialize_shared_record(*record))) return shared_signin::SigninError::no_vault();
+  if (!store_shared_record(context.vault, shared_signin::serialize_shared_record(*record)))
+    return shared_signin::SigninError::no_vault();
   return true;
 }
 

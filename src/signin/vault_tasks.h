@@ -6,14 +6,15 @@
 #include <filesystem>
 #include <string_view>
 
-#include "util/outcome.h"
 #include "shared-signin/src/signin_context.h"
+#include "util/outcome.h"
 
 namespace kovel::signin {
 
 // The page's access token for a ticket, the ticket for a client session,
 // the session's refresh token stored as the shared record. True, or why not.
-Outcome<bool, shared_signin::SigninError> vault_mint_task(std::filesystem::path directory, std::string_view access_token);
+Outcome<bool, shared_signin::SigninError> vault_mint_task(std::filesystem::path directory,
+                                                          std::string_view access_token);
 
 // As vault_mint_task, from a ticket the page already has.
 Outcome<bool, shared_signin::SigninError> vault_adopt_task(std::filesystem::path directory, std::string_view ticket);

@@ -10,8 +10,8 @@
 namespace kovel::terminal {
 
 struct OutputPiece {
-  std::string text;        // every ill-formed sequence replaced by U+FFFD
-  std::size_t held_back;   // the trailing bytes that may still become a character
+  std::string text;       // every ill-formed sequence replaced by U+FFFD
+  std::size_t held_back;  // the trailing bytes that may still become a character
 };
 
 // The text of the pending bytes up to a trailing incomplete sequence (at

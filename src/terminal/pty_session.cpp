@@ -143,8 +143,8 @@ void PtySession::serve() {
     const bool writing = output_open && has_input();
     pollfd watched[] = {{wakeup_->event.get(), POLLIN, 0}, {leader_.pidfd(), POLLIN, 0}, {-1, 0, 0}};
     if (reading || writing)
-      watched[2] = {terminal_.controlling_side(),
-                    static_cast<short>((reading ? POLLIN : 0) | (writing ? POLLOUT : 0)), 0};
+      watched[2] = {terminal_.controlling_side(), static_cast<short>((reading ? POLLIN : 0) | (writing ? POLLOUT : 0)),
+                    0};
     if (poll(watched, std::size(watched), -1) < 0) {
       if (errno == EINTR) continue;
       if (output_open) finish_output(pending);  // the page must not wait for output that cannot come

@@ -56,8 +56,8 @@ class PtySession {
 
  private:
   struct Wakeup;
-  PtySession(std::uint32_t id, platform::PseudoTerminal terminal, platform::SessionLeader leader,
-             OutputTarget output, std::shared_ptr<Wakeup> wakeup);
+  PtySession(std::uint32_t id, platform::PseudoTerminal terminal, platform::SessionLeader leader, OutputTarget output,
+             std::shared_ptr<Wakeup> wakeup);
 
   void run();
   void serve();

@@ -84,7 +84,8 @@ std::vector<std::string> session_environment(const std::vector<std::string>& bas
     environment.push_back(entry);
   }
   environment.push_back("PWD=" + shown_folder(directory));
-  for (const auto& [name, value] : terminal_variables) environment.push_back(std::string(name) + "=" + std::string(value));
+  for (const auto& [name, value] : terminal_variables)
+    environment.push_back(std::string(name) + "=" + std::string(value));
   return environment;
 }
 

@@ -71,8 +71,8 @@ Result<json> pty_spawn(shell::CommandContext& context) {
     return error("no terminal id is left");
   }
   const std::uint32_t id = sessions.next_id + 1;
-  auto session = PtySession::start(id, std::move(pty).value(), std::move(leader).value(),
-                                   {context.app(), sessions.output_pages});
+  auto session =
+      PtySession::start(id, std::move(pty).value(), std::move(leader).value(), {context.app(), sessions.output_pages});
   if (!session) return error(session.error());
   sessions.next_id = id;
   sessions.sessions.emplace(id, std::move(session).value());
@@ -126,10 +126,8 @@ Result<json> pty_kill(shell::CommandContext& context) {
 }
 
 constexpr shell::CommandSpec commands[] = {
-    {"pty_shells", shell::Runner::main_thread, pty_shells},
-    {"pty_spawn", shell::Runner::main_thread, pty_spawn},
-    {"pty_write", shell::Runner::main_thread, pty_write},
-    {"pty_resize", shell::Runner::main_thread, pty_resize},
+    {"pty_shells", shell::Runner::main_thread, pty_shells}, {"pty_spawn", shell::Runner::main_thread, pty_spawn},
+    {"pty_write", shell::Runner::main_thread, pty_write},   {"pty_resize", shell::Runner::main_thread, pty_resize},
     {"pty_kill", shell::Runner::main_thread, pty_kill},
 };
 

@@ -35,8 +35,15 @@ void for_each_character(std::string_view text, Visit visit) {
 
 bool is_white_space(char32_t character) {
   switch (character) {
-    case U'\u0020': case U'\u0085': case U'\u00A0': case U'\u1680': case U'\u2028':
-    case U'\u2029': case U'\u202F': case U'\u205F': case U'\u3000':
+    case U'\u0020':
+    case U'\u0085':
+    case U'\u00A0':
+    case U'\u1680':
+    case U'\u2028':
+    case U'\u2029':
+    case U'\u202F':
+    case U'\u205F':
+    case U'\u3000':
       return true;
     default:
       return (character >= U'\u0009' && character <= U'\u000D') || (character >= U'\u2000' && character <= U'\u200A');

@@ -46,9 +46,9 @@ class Url {
   std::string scheme_;
   std::string username_;
   std::string password_;
-  std::optional<std::string> host_;     // serialized host; "" is the empty host
-  std::optional<std::uint16_t> port_;   // never the scheme's default port
-  std::string path_;                    // "/a/b" for a path list, or the opaque path
+  std::optional<std::string> host_;    // serialized host; "" is the empty host
+  std::optional<std::uint16_t> port_;  // never the scheme's default port
+  std::string path_;                   // "/a/b" for a path list, or the opaque path
   bool opaque_path_ = false;
   std::optional<std::string> query_;
   std::optional<std::string> fragment_;

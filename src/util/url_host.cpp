@@ -42,8 +42,8 @@ bool is_ascii(std::string_view text) {
 }
 
 bool starts_with_ace_prefix(std::string_view label) {
-  return label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' &&
-         label[2] == '-' && label[3] == '-';
+  return label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' && label[2] == '-' &&
+         label[3] == '-';
 }
 
 // An ASCII domain without "xn--" labels only needs lower-casing.
@@ -168,8 +168,8 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
   }
   if (is_opaque) return parse_opaque_host(input);
 
-  auto ascii = input.find('%') == std::string_view::npos ? domain_to_ascii(input)
-                                                         : domain_to_ascii(percent_decode(input));
+  auto ascii =
+      input.find('%') == std::string_view::npos ? domain_to_ascii(input) : domain_to_ascii(percent_decode(input));
   if (!ascii) return ascii;
   if (ends_in_number(*ascii)) return ipv4_host(*ascii);
   return ascii;

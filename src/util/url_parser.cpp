@@ -24,10 +24,26 @@ class Parser {
 
  private:
   enum class State {
-    scheme_start, scheme, no_scheme, special_relative_or_authority, path_or_authority,
-    relative, relative_slash, special_authority_slashes, special_authority_ignore_slashes,
-    authority, host, port, file, file_slash, file_host, path_start, path, opaque_path,
-    query, fragment,
+    scheme_start,
+    scheme,
+    no_scheme,
+    special_relative_or_authority,
+    path_or_authority,
+    relative,
+    relative_slash,
+    special_authority_slashes,
+    special_authority_ignore_slashes,
+    authority,
+    host,
+    port,
+    file,
+    file_slash,
+    file_host,
+    path_start,
+    path,
+    opaque_path,
+    query,
+    fragment,
   };
   static constexpr int eof = -1;
 
@@ -41,9 +57,7 @@ class Parser {
   static bool is_normalized_windows_drive_letter(std::string_view text) {
     return is_windows_drive_letter(text) && text[1] == ':';
   }
-  static bool is_single_dot(std::string_view segment) {
-    return segment == "." || segment == "%2e" || segment == "%2E";
-  }
+  static bool is_single_dot(std::string_view segment) { return segment == "." || segment == "%2e" || segment == "%2E"; }
   static bool is_double_dot(std::string_view segment) {
     auto is = [segment](std::string_view folded) {
       if (segment.size() != folded.size()) return false;
@@ -56,9 +70,7 @@ class Parser {
   }
 
   std::size_t position() const { return static_cast<std::size_t>(pointer_); }
-  int char_at(std::size_t i) const {
-    return i < input_.size() ? static_cast<unsigned char>(input_[i]) : eof;
-  }
+  int char_at(std::size_t i) const { return i < input_.size() ? static_cast<unsigned char>(input_[i]) : eof; }
   // Where the authority that begins at `from` ends.
   std::size_t component_end(std::size_t from) const {
     while (from < input_.size() && !ends_component(static_cast<unsigned char>(input_[from]))) ++from;
@@ -72,12 +84,9 @@ class Parser {
   bool rest_starts_with_windows_drive_letter() const {
     const std::string_view rest = input_.substr(static_cast<std::size_t>(pointer_));
     return rest.size() >= 2 && is_windows_drive_letter(rest.substr(0, 2)) &&
-           (rest.size() == 2 || rest[2] == '/' || rest[2] == '\\' || rest[2] == '?' ||
-            rest[2] == '#');
+           (rest.size() == 2 || rest[2] == '/' || rest[2] == '\\' || rest[2] == '?' || rest[2] == '#');
   }
-  bool ends_component(int c) const {
-    return c == eof || c == '/' || c == '?' || c == '#' || (special_ && c == '\\');
-  }
+  bool ends_component(int c) const { return c == eof || c == '/' || c == '?' || c == '#' || (special_ && c == '\\'); }
   bool is_slash(int c) const { return c == '/' || (special_ && c == '\\'); }
 
   void set_scheme_from_base() {
@@ -121,26 +130,46 @@ class Parser {
   // Runs one step of the state machine on `c`; false ends the parse with failure_.
   bool step(int c) {
     switch (state_) {
-      case State::scheme_start: return scheme_start_state(c);
-      case State::scheme: return scheme_state(c);
-      case State::no_scheme: return no_scheme_state(c);
-      case State::special_relative_or_authority: return special_relative_or_authority_state(c);
-      case State::path_or_authority: return path_or_authority_state(c);
-      case State::relative: return relative_state(c);
-      case State::relative_slash: return relative_slash_state(c);
-      case State::special_authority_slashes: return special_authority_slashes_state(c);
-      case State::special_authority_ignore_slashes: return special_authority_ignore_slashes_state(c);
-      case State::authority: return authority_state();
-      case State::host: return host_state();
-      case State::port: return port_state();
-      case State::file: return file_state(c);
-      case State::file_slash: return file_slash_state(c);
-      case State::file_host: return file_host_state();
-      case State::path_start: return path_start_state(c);
-      case State::path: return path_state();
-      case State::opaque_path: return opaque_path_state();
-      case State::query: return query_state();
-      case State::fragment: return fragment_state();
+      case State::scheme_start:
+        return scheme_start_state(c);
+      case State::scheme:
+        return scheme_state(c);
+      case State::no_scheme:
+        return no_scheme_state(c);
+      case State::special_relative_or_authority:
+        return special_relative_or_authority_state(c);
+      case State::path_or_authority:
+        return path_or_authority_state(c);
+      case State::relative:
+        return relative_state(c);
+      case State::relative_slash:
+        return relative_slash_state(c);
+      case State::special_authority_slashes:
+        return special_authority_slashes_state(c);
+      case State::special_authority_ignore_slashes:
+        return special_authority_ignore_slashes_state(c);
+      case State::authority:
+        return authority_state();
+      case State::host:
+        return host_state();
+      case State::port:
+        return port_state();
+      case State::file:
+        return file_state(c);
+      case State::file_slash:
+        return file_slash_state(c);
+      case State::file_host:
+        return file_host_state();
+      case State::path_start:
+        return path_start_state(c);
+      case State::path:
+        return path_state();
+      case State::opaque_path:
+        return opaque_path_state();
+      case State::query:
+        return query_state();
+      case State::fragment:
+        return fragment_state();
     }
     return true;
   }
@@ -380,8 +409,7 @@ class Parser {
       if (base_ && base_->scheme_ == "file") {
         url_.host_ = base_->host_;
         const std::string_view drive = first_path_segment(*base_);
-        if (!rest_starts_with_windows_drive_letter() &&
-            is_normalized_windows_drive_letter(drive)) {
+        if (!rest_starts_with_windows_drive_letter() && is_normalized_windows_drive_letter(drive)) {
           url_.path_ += '/';
           url_.path_ += drive;
         }

@@ -11,17 +11,17 @@ namespace {
 using detail::PatternComponent;
 using Kind = detail::PatternComponentKind;
 
-constexpr std::array<std::string_view, 8> component_names = {
-    "protocol", "username", "password", "hostname", "port", "pathname", "search", "hash"};
+constexpr std::array<std::string_view, 8> component_names = {"protocol", "username", "password", "hostname",
+                                                             "port",     "pathname", "search",   "hash"};
 
 std::size_t slot(Kind kind) { return static_cast<std::size_t>(kind); }
 
 }  // namespace
 
 Result<UrlPattern> UrlPattern::compile(const PatternInit& init) {
-  const std::array<const std::optional<std::string>*, 8> given = {
-      &init.protocol, &init.username, &init.password, &init.hostname,
-      &init.port,     &init.pathname, &init.search,   &init.hash};
+  const std::array<const std::optional<std::string>*, 8> given = {&init.protocol, &init.username, &init.password,
+                                                                  &init.hostname, &init.port,     &init.pathname,
+                                                                  &init.search,   &init.hash};
   std::array<std::string, 8> texts;
   for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = given[i]->value_or("*");
 
@@ -53,19 +53,33 @@ bool UrlPattern::test(const Url& url) const {
   for (const Kind kind : checked_) {
     std::string_view text;
     switch (kind) {
-      case Kind::protocol: text = url.scheme(); break;
-      case Kind::username: text = url.username(); break;
-      case Kind::password: text = url.password(); break;
-      case Kind::hostname: text = url.hostname(); break;
+      case Kind::protocol:
+        text = url.scheme();
+        break;
+      case Kind::username:
+        text = url.username();
+        break;
+      case Kind::password:
+        text = url.password();
+        break;
+      case Kind::hostname:
+        text = url.hostname();
+        break;
       case Kind::port:
         if (const auto port = url.port_number()) {
           const auto end = std::to_chars(port_digits, port_digits + sizeof port_digits, *port).ptr;
           text = std::string_view(port_digits, static_cast<std::size_t>(end - port_digits));
         }
         break;
-      case Kind::pathname: text = url.pathname(); break;
-      case Kind::search: text = url.query(); break;
-      case Kind::hash: text = url.fragment(); break;
+      case Kind::pathname:
+        text = url.pathname();
+        break;
+      case Kind::search:
+        text = url.query();
+        break;
+      case Kind::hash:
+        text = url.fragment();
+        break;
     }
     if (!components_[slot(kind)].matches(text)) return false;
   }

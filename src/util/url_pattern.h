@@ -16,8 +16,8 @@
 namespace kovel::url {
 
 struct PatternInit {
-  std::optional<std::string> protocol = {}, username = {}, password = {}, hostname = {}, port = {},
-                             pathname = {}, search = {}, hash = {};
+  std::optional<std::string> protocol = {}, username = {}, password = {}, hostname = {}, port = {}, pathname = {},
+                             search = {}, hash = {};
 };
 
 // Splits a constructor string such as "https://*.kovel.ir" into its
@@ -33,8 +33,7 @@ enum class PatternComponentKind { protocol, username, password, hostname, port, 
 // it stays linear in the text for each piece, whatever the pattern.
 class PatternComponent {
  public:
-  static Result<PatternComponent> compile(std::string_view pattern, PatternComponentKind kind,
-                                          bool special_scheme);
+  static Result<PatternComponent> compile(std::string_view pattern, PatternComponentKind kind, bool special_scheme);
   bool matches(std::string_view text) const;
   bool matches_everything() const;
   // For a protocol component: whether it matches any special scheme, which
@@ -44,8 +43,8 @@ class PatternComponent {
  private:
   struct Piece {
     enum class Kind { literal, any, segment } kind;
-    std::string text;     // literal: its canonical text
-    char delimiter = 0;   // segment: the character it never crosses, or 0 for none
+    std::string text;    // literal: its canonical text
+    char delimiter = 0;  // segment: the character it never crosses, or 0 for none
   };
   bool matches_in_between(const Piece* first, const Piece* last, std::string_view text) const;
 
@@ -67,7 +66,7 @@ class UrlPattern {
   UrlPattern() = default;
 
   std::array<detail::PatternComponent, 8> components_;  // in PatternComponentKind order
-  std::vector<detail::PatternComponentKind> checked_;    // the components that can fail, in that order
+  std::vector<detail::PatternComponentKind> checked_;   // the components that can fail, in that order
 };
 
 }  // namespace kovel::url

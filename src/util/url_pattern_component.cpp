@@ -131,9 +131,7 @@ Result<PatternComponent> PatternComponent::compile(std::string_view pattern, Kin
 
   const std::vector<Token>& list = *tokens;
   std::size_t i = 0;
-  auto take = [&](TokenType type) -> const Token* {
-    return list[i].type == type ? &list[i++] : nullptr;
-  };
+  auto take = [&](TokenType type) -> const Token* { return list[i].type == type ? &list[i++] : nullptr; };
   while (list[i].type != TokenType::end) {
     const Token* character = take(TokenType::character);
     const Token* name = take(TokenType::name);
@@ -155,8 +153,7 @@ Result<PatternComponent> PatternComponent::compile(std::string_view pattern, Kin
         names.push_back(name->value);
       }
       if (auto added = add_literal(prefix); !added) return error(added.error());
-      component.pieces_.push_back(name ? Piece{Piece::Kind::segment, {}, delimiter}
-                                       : Piece{Piece::Kind::any, {}});
+      component.pieces_.push_back(name ? Piece{Piece::Kind::segment, {}, delimiter} : Piece{Piece::Kind::any, {}});
       continue;
     }
     const Token* fixed = character ? character : take(TokenType::escaped_character);
@@ -199,8 +196,7 @@ bool PatternComponent::matches(std::string_view text) const {
 
 // The pieces between the anchored literals begin and end with wildcards.
 // Tracks which text positions the pieces so far can end at.
-bool PatternComponent::matches_in_between(const Piece* first, const Piece* last,
-                                          std::string_view text) const {
+bool PatternComponent::matches_in_between(const Piece* first, const Piece* last, std::string_view text) const {
   if (first == last) return text.empty();
   if (last - first == 1) {
     if (first->kind == Piece::Kind::any) return true;

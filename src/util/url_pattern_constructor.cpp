@@ -12,8 +12,7 @@ using detail::TokenType;
 
 class ConstructorParser {
  public:
-  ConstructorParser(std::string_view input, std::vector<Token> tokens)
-      : input_(input), tokens_(std::move(tokens)) {}
+  ConstructorParser(std::string_view input, std::vector<Token> tokens) : input_(input), tokens_(std::move(tokens)) {}
 
   Result<PatternInit> run() {
     while (index_ < tokens_.size()) {
@@ -49,7 +48,17 @@ class ConstructorParser {
 
  private:
   enum class State {
-    init, protocol, authority, username, password, hostname, port, pathname, search, hash, done,
+    init,
+    protocol,
+    authority,
+    username,
+    password,
+    hostname,
+    port,
+    pathname,
+    search,
+    hash,
+    done,
   };
 
   Result<void> step() {
@@ -127,15 +136,24 @@ class ConstructorParser {
 
   std::optional<std::string>* component_of(State state) {
     switch (state) {
-      case State::protocol: return &result_.protocol;
-      case State::username: return &result_.username;
-      case State::password: return &result_.password;
-      case State::hostname: return &result_.hostname;
-      case State::port: return &result_.port;
-      case State::pathname: return &result_.pathname;
-      case State::search: return &result_.search;
-      case State::hash: return &result_.hash;
-      default: return nullptr;
+      case State::protocol:
+        return &result_.protocol;
+      case State::username:
+        return &result_.username;
+      case State::password:
+        return &result_.password;
+      case State::hostname:
+        return &result_.hostname;
+      case State::port:
+        return &result_.port;
+      case State::pathname:
+        return &result_.pathname;
+      case State::search:
+        return &result_.search;
+      case State::hash:
+        return &result_.hash;
+      default:
+        return nullptr;
     }
   }
 
@@ -166,9 +184,7 @@ class ConstructorParser {
     state_ = state;
   }
 
-  const Token& safe_token(std::size_t index) const {
-    return index < tokens_.size() ? tokens_[index] : tokens_.back();
-  }
+  const Token& safe_token(std::size_t index) const { return index < tokens_.size() ? tokens_[index] : tokens_.back(); }
   bool is_non_special_pattern_char(std::size_t index, char value) const {
     const Token& token = safe_token(index);
     if (token.value.size() != 1 || token.value[0] != value) return false;
@@ -201,8 +217,8 @@ class ConstructorParser {
   }
 
   Result<void> compute_protocol_matches_special_scheme() {
-    auto protocol = detail::PatternComponent::compile(make_component_string(),
-                                                      detail::PatternComponentKind::protocol, false);
+    auto protocol =
+        detail::PatternComponent::compile(make_component_string(), detail::PatternComponentKind::protocol, false);
     if (!protocol) return error("invalid protocol pattern: " + protocol.error());
     protocol_matches_special_scheme_ = protocol->matches_a_special_scheme();
     return {};

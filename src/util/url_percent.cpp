@@ -19,8 +19,8 @@ constexpr std::array<std::uint8_t, 256> make_membership() {
     for (char c : chars) table[static_cast<unsigned char>(c)] |= sets;
   };
   const std::uint8_t from_fragment = bits(EncodeSet::fragment);
-  const std::uint8_t from_query = bits(EncodeSet::query) | bits(EncodeSet::special_query) |
-                                  bits(EncodeSet::path) | bits(EncodeSet::userinfo);
+  const std::uint8_t from_query =
+      bits(EncodeSet::query) | bits(EncodeSet::special_query) | bits(EncodeSet::path) | bits(EncodeSet::userinfo);
   const std::uint8_t from_path = bits(EncodeSet::path) | bits(EncodeSet::userinfo);
   add(" \"<>", from_fragment | from_query);
   add("`", from_fragment | from_path);
@@ -60,8 +60,7 @@ std::string percent_decode(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-        hex_value(text[i + 2]) >= 0) {
+    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
       out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
       i += 2;
     } else {

@@ -20,9 +20,8 @@ bool Url::is_special() const { return detail::is_special_scheme(scheme_); }
 
 std::string Url::href() const {
   std::string out;
-  out.reserve(scheme_.size() + username_.size() + password_.size() + path_.size() + 16 +
-              (host_ ? host_->size() : 0) + (query_ ? query_->size() : 0) +
-              (fragment_ ? fragment_->size() : 0));
+  out.reserve(scheme_.size() + username_.size() + password_.size() + path_.size() + 16 + (host_ ? host_->size() : 0) +
+              (query_ ? query_->size() : 0) + (fragment_ ? fragment_->size() : 0));
   out += scheme_;
   out += ':';
   if (host_) {
@@ -74,12 +73,8 @@ std::string Url::host() const {
 
 std::string Url::port() const { return port_ ? std::to_string(*port_) : std::string(); }
 
-std::string Url::search() const {
-  return query_ && !query_->empty() ? '?' + *query_ : std::string();
-}
+std::string Url::search() const { return query_ && !query_->empty() ? '?' + *query_ : std::string(); }
 
-std::string Url::hash() const {
-  return fragment_ && !fragment_->empty() ? '#' + *fragment_ : std::string();
-}
+std::string Url::hash() const { return fragment_ && !fragment_->empty() ? '#' + *fragment_ : std::string(); }
 
 }  // namespace kovel::url

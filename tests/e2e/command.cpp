@@ -6,10 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fmt/format.h>
 
 extern char** environ;
 
@@ -85,8 +85,8 @@ Result<std::string> run_command(const std::vector<std::string>& argv) {
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return out;
-  const std::string ending = WIFEXITED(status) ? fmt::format("exit code {}", WEXITSTATUS(status))
-                                               : fmt::format("signal {}", WTERMSIG(status));
+  const std::string ending =
+      WIFEXITED(status) ? fmt::format("exit code {}", WEXITSTATUS(status)) : fmt::format("signal {}", WTERMSIG(status));
   return error(fmt::format("{} ended with {}: {}", joined(argv), ending, err));
 }
 

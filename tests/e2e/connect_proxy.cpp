@@ -7,9 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <cerrno>
 #include <cstring>
-#include <fmt/format.h>
 #include <sstream>
 #include <string_view>
 
@@ -63,8 +63,7 @@ Result<std::unique_ptr<ConnectProxy>> ConnectProxy::start(int target_port) {
   if (listener < 0) return error(fmt::format("proxy socket: {}", std::strerror(errno)));
   sockaddr_in address = loopback(0);
   socklen_t length = sizeof address;
-  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener, 64) != 0 ||
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 64) != 0 ||
       ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     const std::string reason = std::strerror(errno);
     ::close(listener);

@@ -1,7 +1,7 @@
 #include "e2e/desktop.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -17,8 +17,8 @@ std::optional<DesktopWindow> parse_window_line(const std::string& line) {
   std::string id;
   std::string machine;
   DesktopWindow window;
-  if (!(fields >> id >> window.desktop >> window.x >> window.y >> window.width >> window.height >>
-        window.wm_class >> machine)) {
+  if (!(fields >> id >> window.desktop >> window.x >> window.y >> window.width >> window.height >> window.wm_class >>
+        machine)) {
     return std::nullopt;
   }
   window.id = std::stoul(id, nullptr, 16);

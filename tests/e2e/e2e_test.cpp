@@ -2,8 +2,8 @@
 // loopback platform: start-up, the splash and the first page's command calls.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 
 #include "e2e/shell_scenario.h"
 #include "support/stand_ins.h"
@@ -149,7 +149,8 @@ TEST_F(ShellScenario, TheBridgeAnswersEveryCallOfAHostilePageOnceAndNoFrameReach
       {"nul", answered},
       {"command_lone_surrogate", {{"error", "Command tts_available\xef\xbf\xbd not allowed by ACL"}}},
       {"command_not_text", {{"error", "invalid invoke message"}}},
-      {"wrong_types", {{"error", "invalid args `op` for command `kovel_window_ctl`: expected a string, found a number"}}},
+      {"wrong_types",
+       {{"error", "invalid args `op` for command `kovel_window_ctl`: expected a string, found a number"}}},
       {"no_key_on_window", "undefined"},
       {"handler_in_page", "undefined"},
       {"forged_args", refused},
@@ -207,7 +208,12 @@ TEST_F(ShellScenario, APanelWindowOpensOnThePlatformHostWithItsOwnGlobals) {
   EXPECT_EQ(child->at("boot_lang"), "undefined");
   EXPECT_EQ(child->at("ready"), nlohmann::json({{"error", "ready: not the application's own page"}}));
   EXPECT_EQ(child->at("size"), nlohmann::json({480, 800}));
-  EXPECT_TRUE(poll_until([] { auto w = windows_titled("Panel"); return w && w->size() == 1; }, 10s));
+  EXPECT_TRUE(poll_until(
+      [] {
+        auto w = windows_titled("Panel");
+        return w && w->size() == 1;
+      },
+      10s));
 }
 
 // Speech exists when `spd-say` is on the search path the shell gets; the

@@ -14,9 +14,9 @@ using namespace std::chrono_literals;
 
 Result<std::string> fetch_through_proxy(const PlatformServer& server, const std::string& address,
                                         const std::vector<std::string>& extra = {}) {
-  std::vector<std::string> argv{"curl", "--silent", "--show-error", "--fail", "--max-time", "10",
-                                "--proxy", server.proxy_address(),
-                                "--cacert", server.certificate_path().string()};
+  std::vector<std::string> argv{
+      "curl", "--silent", "--show-error",         "--fail",   "--max-time",
+      "10",   "--proxy",  server.proxy_address(), "--cacert", server.certificate_path().string()};
   argv.insert(argv.end(), extra.begin(), extra.end());
   argv.push_back(address);
   return run_command(argv);

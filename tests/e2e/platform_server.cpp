@@ -21,8 +21,7 @@ PlatformServer::PlatformServer(std::unique_ptr<testing::TemporaryFolder> folder,
     : folder_(std::move(folder)), certificate_(std::move(certificate)) {}
 
 Result<void> PlatformServer::listen(const std::filesystem::path& pages, const Routes& extra_routes) {
-  server_ = std::make_unique<httplib::SSLServer>(certificate_.certificate.c_str(),
-                                                 certificate_.private_key.c_str());
+  server_ = std::make_unique<httplib::SSLServer>(certificate_.certificate.c_str(), certificate_.private_key.c_str());
   if (!server_->is_valid()) return error("the HTTPS server cannot use the test certificate");
   // Short idle connections let the server stop soon after the shell goes.
   server_->set_keep_alive_timeout(1);
@@ -57,9 +56,7 @@ PlatformServer::~PlatformServer() {
   if (listener_.joinable()) listener_.join();
 }
 
-std::string PlatformServer::proxy_address() const {
-  return "http://127.0.0.1:" + std::to_string(proxy_->port());
-}
+std::string PlatformServer::proxy_address() const { return "http://127.0.0.1:" + std::to_string(proxy_->port()); }
 
 std::map<std::string, std::string> PlatformServer::shell_environment() const {
   return {{"KOVEL_TEST_PROXY", proxy_address()}, {"KOVEL_TEST_CA", certificate_path().string()}};

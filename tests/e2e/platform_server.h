@@ -27,7 +27,7 @@
 namespace httplib {
 class Server;
 class SSLServer;
-}
+}  // namespace httplib
 
 namespace kovel::e2e {
 

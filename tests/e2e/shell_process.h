@@ -38,8 +38,7 @@ class ShellProcess {
   // The first line, among those written so far and those still to come, that
   // `pattern` matches whole; its capture groups, [0] being the line. Nullopt
   // when the time runs out or the process closes its standard error first.
-  std::optional<std::vector<std::string>> wait_for_line(const std::regex& pattern,
-                                                        std::chrono::milliseconds timeout);
+  std::optional<std::vector<std::string>> wait_for_line(const std::regex& pattern, std::chrono::milliseconds timeout);
   std::vector<std::string> lines() const;
   pid_t pid() const { return pid_; }
 

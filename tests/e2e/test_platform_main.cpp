@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
   for (const auto& [name, value] : (*server)->shell_environment()) environment[name] = value;
   std::vector<std::string> arguments(argv + 2, argv + argc);
   if (arguments.empty()) arguments.push_back("https://web.kovel.test/demo.html");
-  fmt::print(stderr, "test platform: serving {} on 127.0.0.1:{} through {}\n", KOVEL_E2E_PAGES,
-             (*server)->https_port(), (*server)->proxy_address());
+  fmt::print(stderr, "test platform: serving {} on 127.0.0.1:{} through {}\n", KOVEL_E2E_PAGES, (*server)->https_port(),
+             (*server)->proxy_address());
   auto shell = ShellProcess::start(argv[1], arguments, environment);
   if (!shell) {
     fmt::print(stderr, "test platform: {}\n", shell.error());

@@ -82,9 +82,9 @@ TEST_F(FileManagerScenario, AMoveFromAFileSystemWithoutATrashNeverLeavesACopy) {
   std::ofstream(no_trash / "note.txt") << "note";
   std::filesystem::create_directory(no_trash / "album");
   std::ofstream(no_trash / "album/song.ogg") << "song";
-  ASSERT_NO_FATAL_FAILURE(launch(fmt::format("file-manager-no-trash.html?file={}&folder={}&dest={}",
-                                             (no_trash / "note.txt").string(), (no_trash / "album").string(),
-                                             dest.path().string())));
+  ASSERT_NO_FATAL_FAILURE(
+      launch(fmt::format("file-manager-no-trash.html?file={}&folder={}&dest={}", (no_trash / "note.txt").string(),
+                         (no_trash / "album").string(), dest.path().string())));
   const auto answers = result("file-manager-no-trash");
   ASSERT_TRUE(answers && answers->is_array() && answers->size() == 101) << (answers ? answers->dump() : "no result");
   for (const json& answer : *answers) EXPECT_EQ(answer, json({{"error", "this entry cannot be moved to the trash"}}));

@@ -20,8 +20,8 @@
 #include "config/start_address.h"
 #include "file_manager/file_manager_commands.h"
 #include "file_manager/fixture_tree.h"
-#include "file_manager/tmpfs_mount.h"
 #include "file_manager/preview.h"
+#include "file_manager/tmpfs_mount.h"
 #include "support/answers.h"
 #include "support/shell_calls.h"
 #include "support/stand_ins.h"
@@ -142,7 +142,10 @@ TEST_F(FileManagerEditionTest, APathWithANulIsRefusedBeforeItCanNameTheFolderBef
 class NamesThatAreNotUtf8 : public FileManagerEditionTest {
  protected:
   static constexpr std::string_view byte_name = "a\xff", replacement_name = "a\xEF\xBF\xBD";
-  static constexpr std::string_view byte_shown = "a\uFFFD" "ff", replacement_shown = "a\uFFFD\uFFFD";
+  static constexpr std::string_view byte_shown =
+                                        "a\uFFFD"
+                                        "ff",
+                                    replacement_shown = "a\uFFFD\uFFFD";
 
   NamesThatAreNotUtf8() {
     tree_.file(std::string("d/") += byte_name, "byte");
@@ -154,7 +157,8 @@ class NamesThatAreNotUtf8 : public FileManagerEditionTest {
   std::map<std::string, std::string> folder_d() const {
     std::map<std::string, std::string> found;
     for (const auto& item : fs::directory_iterator(tree_ / "d"))
-      found[item.path().filename().string()] = item.is_regular_file() ? tree_.read("d/" + item.path().filename().string()) : "";
+      found[item.path().filename().string()] =
+          item.is_regular_file() ? tree_.read("d/" + item.path().filename().string()) : "";
     return found;
   }
   const std::string byte_path = shown(std::string("d/") += byte_shown);
@@ -171,8 +175,7 @@ TEST_F(NamesThatAreNotUtf8, ListSearchPreviewAndPropertiesTellThemApart) {
 
   std::set<std::string> found;
   const json search = call("fm_search", {{"root", tree_ / "d"}, {"query", "A"}});
-  for (const json& entry : search.at("entries"))
-    found.insert(entry.at("path").get<std::string>());
+  for (const json& entry : search.at("entries")) found.insert(entry.at("path").get<std::string>());
   EXPECT_EQ(found, (std::set<std::string>{byte_path, replacement_path}));
   EXPECT_EQ(call("fm_search", {{"root", tree_ / "d"}, {"query", "\uFFFDff"}}).at("entries").size(), 1u)
       << "a name is matched as it is shown";
@@ -190,21 +193,35 @@ TEST_F(NamesThatAreNotUtf8, EveryChangeReachesTheEntryThePathNamesAndNoOther) {
   EXPECT_EQ(fs::symlink_status(trashed(byte_name)).type(), fs::file_type::regular);
 
   tree_.file(std::string("d/") += byte_name, "byte");
-  EXPECT_EQ(call("fm_rename", {{"path", byte_path}, {"name", "b\uFFFD" "fe"}}), json({{"path", shown("d/b\uFFFD" "fe")}}));
+  EXPECT_EQ(call("fm_rename", {{"path", byte_path},
+                               {"name",
+                                "b\uFFFD"
+                                "fe"}}),
+            json({{"path", shown("d/b\uFFFD"
+                                 "fe")}}));
   EXPECT_EQ(tree_.read("d/b\xfe"), "byte");
-  EXPECT_EQ(call("fm_rename", {{"path", shown("d/b\uFFFD" "fe")}, {"name", std::string(byte_shown)}}),
+  EXPECT_EQ(call("fm_rename", {{"path", shown("d/b\uFFFD"
+                                              "fe")},
+                               {"name", std::string(byte_shown)}}),
             json({{"path", byte_path}}));
 
-  EXPECT_EQ(call("fm_new_file", {{"path", byte_path}}), json({{"path", shown("d/a\uFFFD" "ff (2)")}}));
+  EXPECT_EQ(call("fm_new_file", {{"path", byte_path}}), json({{"path", shown("d/a\uFFFD"
+                                                                             "ff (2)")}}));
   EXPECT_TRUE(tree_.exists("d/a\xff (2)"));
   EXPECT_EQ(call("fm_mkdir", {{"path", replacement_path}}), json({{"path", shown("d/a\uFFFD\uFFFD (2)")}}));
   EXPECT_TRUE(fs::is_directory(tree_ / "d/a\xEF\xBF\xBD (2)"));
-  EXPECT_EQ(call("fm_mkdir", {{"path", shown("d/new\uFFFD" "80")}}), json({{"path", shown("d/new\uFFFD" "80")}}));
+  EXPECT_EQ(call("fm_mkdir", {{"path", shown("d/new\uFFFD"
+                                             "80")}}),
+            json({{"path", shown("d/new\uFFFD"
+                                 "80")}}));
   EXPECT_TRUE(fs::is_directory(tree_ / "d/new\x80"));
 
   EXPECT_EQ(call("fm_copy", {{"sources", {replacement_path}}, {"dest", tree_ / "into"}}), json({{"done", 1}}));
   EXPECT_EQ(tree_.read(std::string("into/") += replacement_name), "replacement");
-  EXPECT_EQ(call("fm_move", {{"sources", {byte_path}}, {"dest", shown("d/new\uFFFD" "80")}}), json({{"done", 1}}));
+  EXPECT_EQ(call("fm_move", {{"sources", {byte_path}},
+                             {"dest", shown("d/new\uFFFD"
+                                            "80")}}),
+            json({{"done", 1}}));
   EXPECT_EQ(tree_.read(std::string("d/new\x80/") += byte_name), "byte");
   EXPECT_EQ(tree_.read(std::string("d/") += replacement_name), "replacement");
 
@@ -218,8 +235,14 @@ TEST_F(NamesThatAreNotUtf8, ATextNoListingGivesIsRefusedAndChangesNothing) {
   const json invalid = failure("invalid path");
   // The names as plain replacement would show them, an escape of a byte
   // that needs none, digits a listing never writes, a marker on its own.
-  for (const std::string& text : {shown("d/a\uFFFD"), shown("d/\uFFFD" "61\uFFFD" "ff"), shown("d/a\uFFFD" "FF"),
-                                  shown("d/a\uFFFD" "f")}) {
+  for (const std::string& text : {shown("d/a\uFFFD"),
+                                  shown("d/\uFFFD"
+                                        "61\uFFFD"
+                                        "ff"),
+                                  shown("d/a\uFFFD"
+                                        "FF"),
+                                  shown("d/a\uFFFD"
+                                        "f")}) {
     const std::tuple<std::string, json, json> calls[] = {
         {"fm_list", {{"path", text}}, invalid},
         {"fm_search", {{"root", text}, {"query", ""}}, json({{"complete", true}, {"entries", json::array()}})},
@@ -253,7 +276,8 @@ TEST_F(FileManagerEditionTest, AHugeFolderDoesNotHoldAnotherWindowsCall) {
   listing.origin = calls_.backend().calling_page("main");
   calls_.shell().dispatcher().dispatch(std::move(listing), calls_.shell().app());
 
-  EXPECT_EQ(calls_.call("fm_roots", json::object(), "private-b"), failure("file manager: not the application's own page"));
+  EXPECT_EQ(calls_.call("fm_roots", json::object(), "private-b"),
+            failure("file manager: not the application's own page"));
   EXPECT_EQ(answers.times_answered("huge"), 0u) << "the other window was answered while the folder was read";
   ASSERT_TRUE(answers.wait_for(1));
   const shell::Answer listed = answers.answer("huge");
@@ -291,7 +315,8 @@ TEST_F(FileManagerEditionTest, ListSortsFoldersFirstAndNamesTheParent) {
   ASSERT_EQ(order.size(), 8u);
   EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 4),
             (std::vector<std::string>{"A", "c", "a.txt", "b.txt"}));
-  EXPECT_EQ(std::vector<std::string>(order.begin() + 4, order.begin() + 5), std::vector<std::string>{"bad\uFFFD" "fe"});
+  EXPECT_EQ(std::vector<std::string>(order.begin() + 4, order.begin() + 5), std::vector<std::string>{"bad\uFFFD"
+                                                                                                     "fe"});
   EXPECT_EQ(order[5], "dangling");
   EXPECT_TRUE((order[6] == "Same" && order[7] == "same") || (order[6] == "same" && order[7] == "Same"))
       << "names equal but for case keep the listing's order, side by side";
@@ -307,7 +332,10 @@ TEST_F(FileManagerEditionTest, ListSortsFoldersFirstAndNamesTheParent) {
   EXPECT_EQ(call("fm_list", {{"path", std::string("/tmp\0/x", 7)}}), failure("invalid path"));
   // An entry with a name that is no UTF-8 is shown with its byte, and the
   // path shown reaches it.
-  EXPECT_EQ(call("fm_rename", {{"path", tree_ / "mix/bad\uFFFD" "fe"}, {"name", "good"}}), json({{"path", tree_ / "mix/good"}}));
+  EXPECT_EQ(call("fm_rename", {{"path", tree_ / "mix/bad\uFFFD"
+                                                "fe"},
+                               {"name", "good"}}),
+            json({{"path", tree_ / "mix/good"}}));
 }
 
 TEST_F(FileManagerEditionTest, ListShowsALinkByItsTargetAndADanglingLinkByItself) {
@@ -363,16 +391,18 @@ TEST_F(FileManagerEditionTest, SearchWalksDepthFirstAndNeverEntersALink) {
   EXPECT_EQ(call("fm_search", {{"root", tree_ / "t" + std::string("\0/x", 3)}, {"query", ""}}),
             json({{"complete", true}, {"entries", json::array()}}))
       << "a root with a NUL names no folder, not the one before the NUL";
-  EXPECT_EQ(call("fm_search", {{"root", tree_ / "t"}, {"query", "hit-x"}, {"limit", nullptr}}).at("entries")[0].at("path"),
-            tree_ / "t/x/hit-x");
+  EXPECT_EQ(
+      call("fm_search", {{"root", tree_ / "t"}, {"query", "hit-x"}, {"limit", nullptr}}).at("entries")[0].at("path"),
+      tree_ / "t/x/hit-x");
 }
 
 std::string repeated(std::size_t size, char c = 'a') { return std::string(size, c); }
 
 TEST_F(FileManagerEditionTest, PreviewChoosesByExtensionAndStopsAtTheLimits) {
   tree_.file("PHOTO.JPG", "\xff\xd8\xff");
-  EXPECT_EQ(call("fm_preview", {{"path", tree_ / "PHOTO.JPG"}}),
-            json({{"data", base64::encode(std::string_view("\xff\xd8\xff"))}, {"kind", "media"}, {"mime", "image/jpeg"}}));
+  EXPECT_EQ(
+      call("fm_preview", {{"path", tree_ / "PHOTO.JPG"}}),
+      json({{"data", base64::encode(std::string_view("\xff\xd8\xff"))}, {"kind", "media"}, {"mime", "image/jpeg"}}));
   tree_.file("clip.mp4", repeated(media_size_limit, 'v'));
   const json clip = call("fm_preview", {{"path", tree_ / "clip.mp4"}});
   EXPECT_EQ(clip.at("kind"), "media");
@@ -393,8 +423,12 @@ TEST_F(FileManagerEditionTest, PreviewChoosesByExtensionAndStopsAtTheLimits) {
   const Case cases[] = {
       {"notes.txt", "", {{"kind", "text"}, {"text", ""}, {"truncated", false}}},
       {"README", "hello\n", {{"kind", "text"}, {"text", "hello\n"}, {"truncated", false}}},
-      {"exact.log", repeated(text_preview_limit), {{"kind", "text"}, {"text", repeated(text_preview_limit)}, {"truncated", false}}},
-      {"over.log", repeated(text_preview_limit + 1), {{"kind", "text"}, {"text", repeated(text_preview_limit)}, {"truncated", true}}},
+      {"exact.log",
+       repeated(text_preview_limit),
+       {{"kind", "text"}, {"text", repeated(text_preview_limit)}, {"truncated", false}}},
+      {"over.log",
+       repeated(text_preview_limit + 1),
+       {{"kind", "text"}, {"text", repeated(text_preview_limit)}, {"truncated", true}}},
       {"cut.txt", cut, {{"kind", "text"}, {"text", repeated(text_preview_limit - 1) + "\uFFFD"}, {"truncated", true}}},
       {"nul-7999.bin", nul_inside, {{"kind", "binary"}}},
       {"nul-8000.dat", nul_after, {{"kind", "text"}, {"text", nul_after}, {"truncated", false}}},
@@ -423,7 +457,8 @@ TEST_F(FileManagerEditionTest, PreviewNeverBlocksOnAFifoOrADevice) {
 TEST_F(FileManagerEditionTest, NewFileAndFolderTakeTheFirstFreeName) {
   tree_.file("Docs/New file.txt", "keep me");
   tree_.link("Docs/New file (2).txt", tree_ / "nowhere");
-  EXPECT_EQ(call("fm_new_file", {{"path", tree_ / "Docs/New file.txt"}}), json({{"path", tree_ / "Docs/New file (3).txt"}}));
+  EXPECT_EQ(call("fm_new_file", {{"path", tree_ / "Docs/New file.txt"}}),
+            json({{"path", tree_ / "Docs/New file (3).txt"}}));
   EXPECT_EQ(tree_.read("Docs/New file.txt"), "keep me");
   EXPECT_FALSE(fs::exists(tree_ / "nowhere")) << "a dangling link is never written through";
   EXPECT_EQ(call("fm_new_file", {{"path", tree_ / "no/such/folder/x"}}), os_failure(ENOENT));
@@ -438,10 +473,12 @@ TEST_F(FileManagerEditionTest, NewFileAndFolderTakeTheFirstFreeName) {
 TEST_F(FileManagerEditionTest, RenameRefusesBadAndTakenNames) {
   const std::string report = tree_.file("report.txt", "r");
   tree_.link("taken", tree_ / "nowhere");
-  for (const std::string& name : std::vector<std::string>{"", "a/b", "what?", "a\\b", "c:", "st*r", "\"q\"", "<", ">", "pi|pe", std::string("n\0l", 3)})
+  for (const std::string& name : std::vector<std::string>{"", "a/b", "what?", "a\\b", "c:", "st*r", "\"q\"", "<", ">",
+                                                          "pi|pe", std::string("n\0l", 3)})
     EXPECT_EQ(call("fm_rename", {{"path", report}, {"name", name}}), failure("invalid name")) << name;
   EXPECT_EQ(call("fm_rename", {{"path", report}, {"name", "taken"}}), failure("a file with this name already exists"));
-  EXPECT_EQ(call("fm_rename", {{"path", report}, {"name", "report.txt"}}), failure("a file with this name already exists"));
+  EXPECT_EQ(call("fm_rename", {{"path", report}, {"name", "report.txt"}}),
+            failure("a file with this name already exists"));
   EXPECT_EQ(call("fm_rename", {{"path", report}, {"name", ".."}}), failure("a file with this name already exists"));
   EXPECT_EQ(call("fm_rename", {{"path", report}, {"name", "Report.md"}}), json({{"path", tree_ / "Report.md"}}));
   EXPECT_EQ(tree_.read("Report.md"), "r");
@@ -476,12 +513,8 @@ TEST_F(FileManagerEditionTest, MoveRenamesWithinAFileSystemAndRefusesIntoItself)
   const json into_itself = failure("cannot move a folder into itself");
   tree_.link("into-A", tree_ / "A/B");
   const std::pair<std::string, std::string> refused[] = {
-      {tree_ / "A", tree_ / "A/B"},
-      {tree_ / "A", tree_ / "A"},
-      {tree_ / "A", tree_ / "A/B/new/deeper"},
-      {tree_ / "A", tree_ / "into-A"},
-      {tree_ / "A", tree_ / "into-A/../B"},
-      {tree_ / "f (2).txt", tree_ / "f (2).txt"},
+      {tree_ / "A", tree_ / "A/B"},    {tree_ / "A", tree_ / "A"},           {tree_ / "A", tree_ / "A/B/new/deeper"},
+      {tree_ / "A", tree_ / "into-A"}, {tree_ / "A", tree_ / "into-A/../B"}, {tree_ / "f (2).txt", tree_ / "f (2).txt"},
   };
   for (const auto& [source, dest] : refused)
     EXPECT_EQ(call("fm_move", {{"sources", {source}}, {"dest", dest}}), into_itself) << source << " into " << dest;
@@ -538,13 +571,16 @@ TEST_F(FileManagerEditionTest, CopyMakesFreeNamesKeepsLinksAndRefusesIntoItself)
   EXPECT_EQ(call("fm_copy", {{"sources", {tree_ / "Photos"}}, {"dest", tree_ / "new/place"}}), json({{"done", 1}}))
       << "a missing destination is made for a folder";
   EXPECT_EQ(tree_.read("new/place/Photos/a.jpg"), "jpeg");
-  EXPECT_EQ(call("fm_copy", {{"sources", {tree_ / "Photos/a.jpg"}}, {"dest", tree_ / "not/there"}}), os_failure(ENOENT));
+  EXPECT_EQ(call("fm_copy", {{"sources", {tree_ / "Photos/a.jpg"}}, {"dest", tree_ / "not/there"}}),
+            os_failure(ENOENT));
 
   const std::string first = tree_.file("one.txt", "1"), third = tree_.file("three.txt", "3");
   tree_.folder("out");
-  EXPECT_EQ(call("fm_copy", {{"sources", {first, tree_ / "two.txt", third}}, {"dest", tree_ / "out"}}), os_failure(ENOENT));
+  EXPECT_EQ(call("fm_copy", {{"sources", {first, tree_ / "two.txt", third}}, {"dest", tree_ / "out"}}),
+            os_failure(ENOENT));
   EXPECT_EQ(listed(tree_ / "out"), std::vector<std::string>{"one.txt"});
-  EXPECT_EQ(call("fm_copy", {{"sources", {std::string("/x\0y", 4)}}, {"dest", tree_ / "out"}}), failure("invalid path"));
+  EXPECT_EQ(call("fm_copy", {{"sources", {std::string("/x\0y", 4)}}, {"dest", tree_ / "out"}}),
+            failure("invalid path"));
 }
 
 TEST_F(FileManagerEditionTest, CopyEndsWithAnErrorBelowItsDepthBound) {
@@ -774,10 +810,12 @@ TEST_F(FileManagerEditionTest, PropertiesCountTheTreeWithoutEnteringLinks) {
   json expected = call("fm_list", {{"path", tree_ / "p"}}).at("entries")[0];
   EXPECT_EQ(call("fm_props", {{"path", file}}), expected);
   tree_.folder("empty");
-  EXPECT_EQ(call("fm_props", {{"path", tree_ / "empty"}}).at("contains"), json({{"bytes", 0}, {"dirs", 0}, {"files", 0}}));
+  EXPECT_EQ(call("fm_props", {{"path", tree_ / "empty"}}).at("contains"),
+            json({{"bytes", 0}, {"dirs", 0}, {"files", 0}}));
   tree_.file("full/sub/ten", repeated(10));
   tree_.file("full/sub/twenty", repeated(20));
-  EXPECT_EQ(call("fm_props", {{"path", tree_ / "full"}}).at("contains"), json({{"bytes", 30}, {"dirs", 1}, {"files", 2}}));
+  EXPECT_EQ(call("fm_props", {{"path", tree_ / "full"}}).at("contains"),
+            json({{"bytes", 30}, {"dirs", 1}, {"files", 2}}));
   const std::string to_full = tree_.link("p/to-full", tree_ / "full");
   const json with_link = call("fm_props", {{"path", tree_ / "p"}}).at("contains");
   EXPECT_EQ(with_link, json({{"bytes", 5 + (tree_ / "full").size()}, {"dirs", 0}, {"files", 2}}))

@@ -10,12 +10,12 @@
 #include "file_manager/browse.h"
 #include "file_manager/copy_tree.h"
 #include "file_manager/file_entry.h"
+#include "file_manager/fixture_tree.h"
 #include "file_manager/folder_listing.h"
 #include "file_manager/free_name.h"
 #include "file_manager/path_split.h"
 #include "file_manager/roots.h"
 #include "file_manager/shown_path.h"
-#include "file_manager/fixture_tree.h"
 #include "file_manager/tmpfs_mount.h"
 #include "util/os_error.h"
 
@@ -70,13 +70,28 @@ TEST(ShownPaths, EveryPathIsShownAsOneTextThatMapsBackToItsBytes) {
   const Case cases[] = {
       {"/home/u/notes.txt", "/home/u/notes.txt"},
       {"/t/\xCE\xB1\xCE\xB2", "/t/\xCE\xB1\xCE\xB2"},
-      {"/t/a\xff", "/t/a\xEF\xBF\xBD" "ff"},
+      {"/t/a\xff",
+       "/t/a\xEF\xBF\xBD"
+       "ff"},
       {"/t/a\xEF\xBF\xBD", "/t/a\xEF\xBF\xBD\xEF\xBF\xBD"},
       // A valid name that merely looks like an escape.
-      {"/t/a\xEF\xBF\xBD" "ff", "/t/a\xEF\xBF\xBD\xEF\xBF\xBD" "ff"},
-      {"/t/\xE2\x82/x", "/t/\xEF\xBF\xBD" "e2\xEF\xBF\xBD" "82/x"},
-      {"/t/\xED\xA0\x80", "/t/\xEF\xBF\xBD" "ed\xEF\xBF\xBD" "a0\xEF\xBF\xBD" "80"},
-      {"\x80" "1", "\xEF\xBF\xBD" "801"},
+      {"/t/a\xEF\xBF\xBD"
+       "ff",
+       "/t/a\xEF\xBF\xBD\xEF\xBF\xBD"
+       "ff"},
+      {"/t/\xE2\x82/x",
+       "/t/\xEF\xBF\xBD"
+       "e2\xEF\xBF\xBD"
+       "82/x"},
+      {"/t/\xED\xA0\x80",
+       "/t/\xEF\xBF\xBD"
+       "ed\xEF\xBF\xBD"
+       "a0\xEF\xBF\xBD"
+       "80"},
+      {"\x80"
+       "1",
+       "\xEF\xBF\xBD"
+       "801"},
   };
   for (const auto& [path, shown] : cases) {
     EXPECT_EQ(shown_path(path), shown) << path;
@@ -87,12 +102,17 @@ TEST(ShownPaths, EveryPathIsShownAsOneTextThatMapsBackToItsBytes) {
 TEST(ShownPaths, TextsThatNoPathIsShownAsNameNothing) {
   const std::string_view refused[] = {
       std::string_view("/t/a\0b", 6),
-      "/t/a\xEF\xBF\xBD",        // a marker that escapes nothing
-      "/t/a\xEF\xBF\xBD" "f",     // one digit
-      "/t/a\xEF\xBF\xBD" "FF",    // not the digits a listing writes
-      "/t/a\xEF\xBF\xBD" "41",    // a byte that needs no escape
-      "/t/a\xEF\xBF\xBD" "ce\xEF\xBF\xBD" "b1",  // bytes that make a character
-      "/t/a\xff",                  // not UTF-8 at all
+      "/t/a\xEF\xBF\xBD",  // a marker that escapes nothing
+      "/t/a\xEF\xBF\xBD"
+      "f",  // one digit
+      "/t/a\xEF\xBF\xBD"
+      "FF",  // not the digits a listing writes
+      "/t/a\xEF\xBF\xBD"
+      "41",  // a byte that needs no escape
+      "/t/a\xEF\xBF\xBD"
+      "ce\xEF\xBF\xBD"
+      "b1",        // bytes that make a character
+      "/t/a\xff",  // not UTF-8 at all
   };
   for (const std::string_view text : refused) EXPECT_EQ(system_path(text), std::nullopt) << text;
 }
@@ -181,9 +201,12 @@ TEST(Entries, FlagsKindsAndTimesOfAFixtureTree) {
     std::string_view ext;
   };
   const Case cases[] = {
-      {"a.txt", false, false, false, 5, "txt"},       {".env", false, true, false, 3, ""},
-      {"archive.tar.GZ", false, false, false, 0, "gz"}, {"notes.", false, false, false, 0, ""},
-      {"Folder", true, false, false, 0, ""},          {"to-folder", true, false, true, 0, ""},
+      {"a.txt", false, false, false, 5, "txt"},
+      {".env", false, true, false, 3, ""},
+      {"archive.tar.GZ", false, false, false, 0, "gz"},
+      {"notes.", false, false, false, 0, ""},
+      {"Folder", true, false, false, 0, ""},
+      {"to-folder", true, false, true, 0, ""},
   };
   for (const Case& c : cases) {
     const auto entry = read_entry(tree / c.name);
@@ -209,8 +232,12 @@ TEST(Entries, FlagsKindsAndTimesOfAFixtureTree) {
 
   const auto invalid = read_entry(tree / "bad\xff.TXT");
   ASSERT_TRUE(invalid);
-  EXPECT_EQ(invalid->name, "bad\uFFFD" "ff.TXT");
-  EXPECT_EQ(invalid->path, tree / "bad\uFFFD" "ff.TXT");
+  EXPECT_EQ(invalid->name,
+            "bad\uFFFD"
+            "ff.TXT");
+  EXPECT_EQ(invalid->path, tree /
+                               "bad\uFFFD"
+                               "ff.TXT");
   EXPECT_EQ(invalid->ext, "txt");
   EXPECT_NO_THROW(static_cast<void>(entry_json(*invalid).dump()));
 
@@ -230,9 +257,14 @@ TEST(Entries, ReadOnlyWhenTheUserCannotWrite) {
 
 TEST(Entries, SortFoldersFirstThenByLowerCasedNameKeepingTies) {
   std::vector<FileEntry> entries;
-  for (const auto& [name, dir] : std::vector<std::pair<std::string, bool>>{
-           {"b.txt", false}, {"c", true}, {"README", false}, {"a.txt", false}, {"A", true}, {"readme", false},
-           {"Émile", false}, {"zeta", false}})
+  for (const auto& [name, dir] : std::vector<std::pair<std::string, bool>>{{"b.txt", false},
+                                                                           {"c", true},
+                                                                           {"README", false},
+                                                                           {"a.txt", false},
+                                                                           {"A", true},
+                                                                           {"readme", false},
+                                                                           {"Émile", false},
+                                                                           {"zeta", false}})
     entries.push_back({.name = name, .dir = dir});
   sort_entries(entries);
   std::vector<std::string> names;
@@ -326,7 +358,7 @@ TEST(Search, FoldsCaseFully) {
   const FixtureTree tree;
   for (const char* name : {"ΟΔΟΣΟΣ.txt", "Straße.md", "ПРИВЕТ.doc", "plain.txt"}) tree.file(name);
   const std::pair<std::string_view, std::vector<std::string>> cases[] = {
-      {"ΟΔΟΣ", {"ΟΔΟΣΟΣ.txt"}}, {"οδοσος", {"ΟΔΟΣΟΣ.txt"}}, {"STRASSE", {"Straße.md"}},
+      {"ΟΔΟΣ", {"ΟΔΟΣΟΣ.txt"}},   {"οδοσος", {"ΟΔΟΣΟΣ.txt"}}, {"STRASSE", {"Straße.md"}},
       {"привет", {"ПРИВЕТ.doc"}}, {"PLAIN", {"plain.txt"}},   {"ß", {"Straße.md"}},
   };
   for (const auto& [query, names] : cases)

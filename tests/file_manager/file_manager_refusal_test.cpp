@@ -49,8 +49,8 @@ TEST(Refusal, EveryCommandAnswersTheGateAfterItsArguments) {
     ASSERT_TRUE(answer.contains("error")) << command;
     EXPECT_TRUE(answer["error"].get<std::string>().starts_with("invalid args `")) << command << ": " << answer;
   }
-  EXPECT_EQ(calls.call("fm_search", {{"root", "/"}, {"query", "x"}}),
-            json({{"error", refusal}})) << "a missing limit is no argument error";
+  EXPECT_EQ(calls.call("fm_search", {{"root", "/"}, {"query", "x"}}), json({{"error", refusal}}))
+      << "a missing limit is no argument error";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // While a family's call waits on the outside world, another window's call
 // still answers at once: no such wait holds the thread that dispatches.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -80,11 +80,10 @@ class OtherWindowsTest : public ::testing::Test {
   fs::path bus_path() const { return root() / "bus"; }
 
   kovel::testing::TemporaryFolder folder_{"kovel-waits-"};
-  kovel::testing::ScopedEnvironment environment_{
-      {{"XDG_CONFIG_HOME", (root() / "config").string()},
-       {"XDG_CONFIG_DIRS", (root() / "system-config").string()},
-       {"XDG_DATA_HOME", (root() / "data").string()},
-       {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + bus_path().string()}}};
+  kovel::testing::ScopedEnvironment environment_{{{"XDG_CONFIG_HOME", (root() / "config").string()},
+                                                  {"XDG_CONFIG_DIRS", (root() / "system-config").string()},
+                                                  {"XDG_DATA_HOME", (root() / "data").string()},
+                                                  {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + bus_path().string()}}};
   kovel::testing::ProgramDirectory programs_;
   platform::UniqueFd bus_;
   kovel::testing::ShellCalls calls_;

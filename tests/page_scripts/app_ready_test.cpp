@@ -17,14 +17,14 @@ json ready_page(json extra = json::object()) {
 
 TEST(AppReady, SignalsOneFrameAndATimerAfterTheLoad) {
   const json answer = run_page(ready_page(), {block()}, load_frame_timers);
-  EXPECT_EQ(answer["trace"], json({"load", "requestAnimationFrame", "frame", "setTimeout 120", "timers",
-                                   "ipc kovel_app_ready"}));
+  EXPECT_EQ(answer["trace"],
+            json({"load", "requestAnimationFrame", "frame", "setTimeout 120", "timers", "ipc kovel_app_ready"}));
   EXPECT_EQ(answer["calls"], json({app_ready}));
 
   const json loaded = run_page(ready_page({{"readyState", "complete"}}), {block()},
                                {{{"frame", true}}, {{"timers", true}}, {{"load", true}}});
-  EXPECT_EQ(loaded["trace"], json({"requestAnimationFrame", "frame", "setTimeout 120", "timers",
-                                   "ipc kovel_app_ready", "load"}));
+  EXPECT_EQ(loaded["trace"],
+            json({"requestAnimationFrame", "frame", "setTimeout 120", "timers", "ipc kovel_app_ready", "load"}));
 
   // A hidden window paints no frame; the main window is hidden until this signal.
   const json hidden = run_page(ready_page({{"visibilityState", "hidden"}}), {block()}, load_frame_timers);

@@ -74,12 +74,13 @@ TEST(AppStoreBridge, RefusesEveryAddressOutsideThePlatformDomain) {
       "javascript:alert(1)//" + platform_domain + "/",
   };
   for (const std::string& url : refused) {
-    const json answer = run_page(store_page_setup(), {block()},
-                                 {store_request({{"op", "install"}, {"key", "k"}, {"url", url}})});
-    EXPECT_EQ(answer["posted"], json::array({hello_reply, store_reply({{"op", "state"},
-                                                                       {"key", "k"},
-                                                                       {"state", "failed"},
-                                                                       {"reason", "not a Kovel address"}})}))
+    const json answer =
+        run_page(store_page_setup(), {block()}, {store_request({{"op", "install"}, {"key", "k"}, {"url", url}})});
+    EXPECT_EQ(
+        answer["posted"],
+        json::array(
+            {hello_reply,
+             store_reply({{"op", "state"}, {"key", "k"}, {"state", "failed"}, {"reason", "not a Kovel address"}})}))
         << url;
     EXPECT_EQ(answer["calls"], json::array()) << url;
   }
@@ -102,30 +103,32 @@ TEST(AppStoreBridge, AcceptsPlatformAddressesAndEmptiesTheSlotWhenAJobFails) {
     EXPECT_EQ(posted[1], store_reply({{"op", "state"}, {"key", "k"}, {"state", "downloading"}})) << url;
     EXPECT_EQ(posted[2]["message"]["state"], "failed") << url;
     EXPECT_NE(posted[2]["message"]["reason"], "not a Kovel address") << url;
-    EXPECT_EQ(answer["calls"], json::array({{{"via", "api"}, {"command", "kovel_bodrin_cancel"}, {"args", json::object()}}}))
+    EXPECT_EQ(answer["calls"],
+              json::array({{{"via", "api"}, {"command", "kovel_bodrin_cancel"}, {"args", json::object()}}}))
         << url;
   }
 }
 
 TEST(AppStoreBridge, ForwardsInstalledListsAndLaunches) {
   const json apps = json::array({{{"key", "k"}, {"name", "Kovel Tool"}}});
-  const json answers = {{"kovel_bodrin_installed", {{"resolve", apps}}}, {"kovel_bodrin_launch", {{"resolve", nullptr}}}};
+  const json answers = {{"kovel_bodrin_installed", {{"resolve", apps}}},
+                        {"kovel_bodrin_launch", {{"resolve", nullptr}}}};
   const json answer = run_page(store_page_setup(answers), {block()},
                                {store_request({{"op", "installed"}, {"id", 1}}),
                                 store_request({{"op", "launch"}, {"id", 2}, {"path", "C:\\Kovel\\tool.exe"}}),
                                 store_request({{"op", "launch"}, {"id", 3}})});
-  EXPECT_EQ(answer["posted"], json::array({hello_reply, store_reply({{"op", "installed"}, {"id", 1}, {"apps", apps}}),
-                                           store_reply({{"op", "launched"}, {"id", 2}}),
-                                           store_reply({{"op", "launched"}, {"id", 3}})}));
+  EXPECT_EQ(answer["posted"],
+            json::array({hello_reply, store_reply({{"op", "installed"}, {"id", 1}, {"apps", apps}}),
+                         store_reply({{"op", "launched"}, {"id", 2}}), store_reply({{"op", "launched"}, {"id", 3}})}));
   EXPECT_EQ(answer["calls"], json::array({api_call("kovel_bodrin_installed"),
                                           api_call("kovel_bodrin_launch", {{"path", "C:\\Kovel\\tool.exe"}}),
                                           api_call("kovel_bodrin_launch", {{"path", ""}})}));
 
   const json failing = {{"kovel_bodrin_installed", {{"resolve", "not a list"}}},
                         {"kovel_bodrin_launch", {{"reject", "not a Kovel program"}}}};
-  const json failed = run_page(store_page_setup(failing), {block()},
-                               {store_request({{"op", "installed"}, {"id", 4}}),
-                                store_request({{"op", "launch"}, {"id", 5}, {"path", "x"}})});
+  const json failed = run_page(
+      store_page_setup(failing), {block()},
+      {store_request({{"op", "installed"}, {"id", 4}}), store_request({{"op", "launch"}, {"id", 5}, {"path", "x"}})});
   EXPECT_EQ(failed["posted"],
             json::array({hello_reply, store_reply({{"op", "installed"}, {"id", 4}, {"apps", json::array()}}),
                          store_reply({{"op", "launched"}, {"id", 5}, {"error", "not a Kovel program"}})}));
@@ -160,11 +163,11 @@ TEST(AppStoreBridge, FeedsADownloadToTheShellInBlocksThatDecodeBackWhole) {
   const std::uint64_t size = 5 * 1024 * 1024 + 3;
   const json answer = install_job({{"status", 200}, {"length", size}, {"pieces", {size}}},
                                   {{"url", "/files/Tool%20Setup.exe?v=2"}, {"size", size}, {"kind", "exe"}});
-  EXPECT_EQ(answer["fetched"], json::array({{{"address", web_origin + "/files/Tool%20Setup.exe?v=2"},
-                                             {"credentials", "include"}}}));
-  EXPECT_EQ(answer["posted"], json::array({hello_reply, job_state("downloading"), final_progress(size, size),
-                                           job_state("verifying"), job_state("installing"),
-                                           job_state("installed", {{"path", ""}})}));
+  EXPECT_EQ(answer["fetched"],
+            json::array({{{"address", web_origin + "/files/Tool%20Setup.exe?v=2"}, {"credentials", "include"}}}));
+  EXPECT_EQ(answer["posted"],
+            json::array({hello_reply, job_state("downloading"), final_progress(size, size), job_state("verifying"),
+                         job_state("installing"), job_state("installed", {{"path", ""}})}));
   const json& calls = answer["calls"];
   ASSERT_EQ(calls.size(), 13u) << "begin, eleven blocks, install";
   EXPECT_EQ(calls[0], api_call("kovel_bodrin_begin", {{"filename", "Tool Setup.exe"}, {"total", size}}));
@@ -295,7 +298,8 @@ TEST(AppStoreBridge, EndsEachJobWithTheStateAndReasonOfItsOutcome) {
 }
 
 TEST(AppStoreBridge, RefusesASecondInstallWhileAJobRuns) {
-  json page = store_page_setup({{"kovel_bodrin_begin", {{"resolve", "x"}}}, {"kovel_bodrin_chunk", {{"resolve", 0}}},
+  json page = store_page_setup({{"kovel_bodrin_begin", {{"resolve", "x"}}},
+                                {"kovel_bodrin_chunk", {{"resolve", 0}}},
                                 {"kovel_bodrin_install", {{"resolve", {{"exit", 0}}}}}});
   page["fetch"] = {{"status", 200}, {"length", 3}, {"pieces", {3}}};
   const json first = store_request({{"op", "install"}, {"key", "k"}, {"url", "/files/a.exe"}});
@@ -304,8 +308,9 @@ TEST(AppStoreBridge, RefusesASecondInstallWhileAJobRuns) {
   const json& posted = answer["posted"];
   ASSERT_GE(posted.size(), 3u);
   EXPECT_EQ(posted[1], job_state("downloading"));
-  EXPECT_EQ(posted[2], store_reply({{"op", "state"}, {"key", "k2"}, {"state", "failed"},
-                                    {"reason", "another install is in progress"}}));
+  EXPECT_EQ(
+      posted[2],
+      store_reply({{"op", "state"}, {"key", "k2"}, {"state", "failed"}, {"reason", "another install is in progress"}}));
   EXPECT_EQ(posted.back(), job_state("installed", {{"path", ""}}));
   EXPECT_EQ(answer["fetched"].size(), 1u);
 }

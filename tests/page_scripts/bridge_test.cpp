@@ -7,9 +7,7 @@
 namespace kovel::page_scripts {
 namespace {
 
-json handler(const std::string& name, bool throws = false) {
-  return {{"$handler", name}, {"throws", throws}};
-}
+json handler(const std::string& name, bool throws = false) { return {{"$handler", name}, {"throws", throws}}; }
 
 TEST(Bridge, InvokeSettlesWithTheEnvelopeAndRejectsOnlyWithText) {
   struct Case {
@@ -47,7 +45,8 @@ TEST(Bridge, InvokeSettlesWithTheEnvelopeAndRejectsOnlyWithText) {
     if (cases[i].status == "rejected") {
       EXPECT_EQ(result["type"], "string") << i;
     }
-    EXPECT_EQ(answer["toShell"][i], json({{"key", "k-1"}, {"command", "command_" + std::to_string(i)}, {"args", json({{"n", i}}).dump()}}));
+    EXPECT_EQ(answer["toShell"][i],
+              json({{"key", "k-1"}, {"command", "command_" + std::to_string(i)}, {"args", json({{"n", i}}).dump()}}));
   }
 }
 
@@ -88,11 +87,11 @@ TEST(Bridge, SendsArgumentsAsTheirJsonTextAndRejectsWhatHasNoneAtOnce) {
     if (data) message["data"] = *data;
     return message;
   };
-  EXPECT_EQ(answer["toShell"], json({sent("function_member", R"({"n":1})"), sent("symbol", std::nullopt),
-                                     sent("symbol_member", "{}"), sent("proxy", R"({"a":1})"), sent("weak_map", "{}"),
-                                     sent("undefined", "{}"), sent("data", R"({"n":1})", "QUJD"),
-                                     sent("data_not_text", R"({"data":5})"),
-                                     sent("data_to_json", R"({"replaced":true})")}));
+  EXPECT_EQ(answer["toShell"],
+            json({sent("function_member", R"({"n":1})"), sent("symbol", std::nullopt), sent("symbol_member", "{}"),
+                  sent("proxy", R"({"a":1})"), sent("weak_map", "{}"), sent("undefined", "{}"),
+                  sent("data", R"({"n":1})", "QUJD"), sent("data_not_text", R"({"data":5})"),
+                  sent("data_to_json", R"({"replaced":true})")}));
   const json& settled = answer["globals"]["settled"];
   const std::string unsendable = "the call's arguments cannot be sent as JSON: ";
   EXPECT_EQ(settled["throwing_getter"], unsendable + "a getter that throws");
@@ -105,18 +104,19 @@ TEST(Bridge, SendsArgumentsAsTheirJsonTextAndRejectsWhatHasNoneAtOnce) {
 
 TEST(Bridge, TheInternalInvokeDefaultsArgumentsAndCarriesAnyKeyIntact) {
   const std::string key = "a \"key\" \\ with </script>\n\xE2\x80\xA8";
-  const json page = {{"href", panel_page},
-                     {"handler", {{"replies", {{"ping", {{"ok", true}, {"value", "pong"}}}}}}}};
-  const json answer = run_page(page, {testing::page_bridge(key)},
-                               {call("__KOVEL_IPC__.invoke", {"ping"}), call("__KOVEL_IPC__.invoke", {"ping", nullptr})});
+  const json page = {{"href", panel_page}, {"handler", {{"replies", {{"ping", {{"ok", true}, {"value", "pong"}}}}}}}};
+  const json answer =
+      run_page(page, {testing::page_bridge(key)},
+               {call("__KOVEL_IPC__.invoke", {"ping"}), call("__KOVEL_IPC__.invoke", {"ping", nullptr})});
   EXPECT_EQ(answer["results"][0]["value"], "pong");
   const json sent = {{"key", key}, {"command", "ping"}, {"args", "{}"}};
   EXPECT_EQ(answer["toShell"], json({sent, sent}));
 }
 
 TEST(Bridge, WithoutTheMessageHandlerEveryInvokeRejectsWithText) {
-  const json answer = run_page({{"href", panel_page}}, {testing::page_bridge("k")},
-                               {call("__KOVEL__.core.invoke", {"tts_stop"}), call("__KOVEL_IPC__.invoke", {"x", json::object()})});
+  const json answer =
+      run_page({{"href", panel_page}}, {testing::page_bridge("k")},
+               {call("__KOVEL__.core.invoke", {"tts_stop"}), call("__KOVEL_IPC__.invoke", {"x", json::object()})});
   for (const json& result : answer["results"]) {
     EXPECT_EQ(result["status"], "rejected");
     EXPECT_EQ(result["value"], "the shell's message handler is missing");
@@ -128,8 +128,8 @@ TEST(Bridge, NoPathFromWindowLeadsToTheKey) {
   const json page = {{"href", panel_page},
                      {"panelUrl", "planted-" + key},
                      {"handler", {{"replies", {{"c", {{"ok", true}, {"value", 1}}}}}}}};
-  const json answer = run_page(page, {testing::page_bridge(key)},
-                               {call("__KOVEL__.core.invoke", {"c"}), {{"scan", key}}});
+  const json answer =
+      run_page(page, {testing::page_bridge(key)}, {call("__KOVEL__.core.invoke", {"c"}), {{"scan", key}}});
   // The planted copy shows that the scan reaches what it should.
   EXPECT_EQ(answer["results"][1]["value"], json({"window.__KV_PANEL_URL"}));
   EXPECT_EQ(answer["toShell"][0]["key"], key);
@@ -144,16 +144,15 @@ TEST(Bridge, ASecondEvaluationKeepsTheFirstBridge) {
 }
 
 TEST(Bridge, EventsReachEachListenerOfTheirNameUntilItStopsListening) {
-  const json answer = run_page(
-      {{"href", panel_page}}, {testing::page_bridge("k")},
-      {call("__KOVEL__.event.listen", {"kovel://update-progress", handler("page")}, "stop_page"),
-       call("__KOVEL_IPC__.listen", {"kovel://update-progress", handler("failing", true)}),
-       call("__KOVEL_IPC__.listen", {"kovel://update-progress", handler("shell")}, "shell_id"),
-       call("__KOVEL_IPC__.listen", {"other", handler("other")}),
-       call("__KOVEL_IPC__.dispatch", {"kovel://update-progress", json({{"received", 1}}).dump()}),
-       call("$stop_page"),
-       call("__KOVEL_IPC__.dispatch", {"kovel://update-progress", "2"}),
-       call("__KOVEL__.event.listen", {"x", "not a function"})});
+  const json answer =
+      run_page({{"href", panel_page}}, {testing::page_bridge("k")},
+               {call("__KOVEL__.event.listen", {"kovel://update-progress", handler("page")}, "stop_page"),
+                call("__KOVEL_IPC__.listen", {"kovel://update-progress", handler("failing", true)}),
+                call("__KOVEL_IPC__.listen", {"kovel://update-progress", handler("shell")}, "shell_id"),
+                call("__KOVEL_IPC__.listen", {"other", handler("other")}),
+                call("__KOVEL_IPC__.dispatch", {"kovel://update-progress", json({{"received", 1}}).dump()}),
+                call("$stop_page"), call("__KOVEL_IPC__.dispatch", {"kovel://update-progress", "2"}),
+                call("__KOVEL__.event.listen", {"x", "not a function"})});
 
   const json& results = answer["results"];
   EXPECT_EQ(results[0]["status"], "resolved");
@@ -164,9 +163,11 @@ TEST(Bridge, EventsReachEachListenerOfTheirNameUntilItStopsListening) {
   const json failing_id = results[1]["value"];
   const json shell_id = results[2]["value"];
   const json first = {{"received", 1}};
-  const std::vector<std::tuple<std::string, json, json>> expected = {
-      {"page", nullptr, first}, {"failing", failing_id, first}, {"shell", shell_id, first},
-      {"failing", failing_id, 2}, {"shell", shell_id, 2}};
+  const std::vector<std::tuple<std::string, json, json>> expected = {{"page", nullptr, first},
+                                                                     {"failing", failing_id, first},
+                                                                     {"shell", shell_id, first},
+                                                                     {"failing", failing_id, 2},
+                                                                     {"shell", shell_id, 2}};
   const json& handled = answer["handled"];
   ASSERT_EQ(handled.size(), expected.size()) << handled;
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -184,15 +185,14 @@ TEST(Bridge, EventsReachEachListenerOfTheirNameUntilItStopsListening) {
   EXPECT_EQ(answer["console"].size(), 2u);
 }
 
-
 TEST(PageScripts, TheBlockTalksToTheShellThroughTheBridge) {
   const json ok = {{"ok", true}, {"value", true}};
   const json page = {{"href", web_origin + "/"},
                      {"panelUrl", start_address},
                      {"handler", {{"replies", {{"tts_available", ok}, {"tts_speak", ok}, {"kovel_app_ready", ok}}}}}};
-  const json answer = run_page(page, {testing::page_bridge("page-key"), block()},
-                               {speech(ping), speech(speak("salam")), {{"load", true}}, {{"frame", true}},
-                                {{"timers", true}}});
+  const json answer =
+      run_page(page, {testing::page_bridge("page-key"), block()},
+               {speech(ping), speech(speak("salam")), {{"load", true}}, {{"frame", true}}, {{"timers", true}}});
   const auto sent = [](const std::string& command, json args) {
     return json({{"key", "page-key"}, {"command", command}, {"args", std::move(args)}});
   };
@@ -200,8 +200,8 @@ TEST(PageScripts, TheBlockTalksToTheShellThroughTheBridge) {
   json to_shell = answer["toShell"];
   for (json& message : to_shell) message["args"] = json::parse(message["args"].get<std::string>());
   EXPECT_EQ(to_shell, json({sent("tts_available", json::object()),
-                                     sent("tts_speak", {{"lang", "fa-IR"}, {"rate", 1}, {"text", "salam"}}),
-                                     sent("kovel_app_ready", json::object())}));
+                            sent("tts_speak", {{"lang", "fa-IR"}, {"rate", 1}, {"text", "salam"}}),
+                            sent("kovel_app_ready", json::object())}));
   EXPECT_EQ(answer["posted"].size(), 1u);
   EXPECT_EQ(answer["replaced"], json({start_address}));
 }

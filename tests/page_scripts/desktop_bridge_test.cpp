@@ -86,10 +86,10 @@ TEST(DesktopBridge, HandlesMessagesOnlyFromTrustedOrigins) {
 }
 
 TEST(DesktopBridge, IgnoresMessagesThatAreNotItsOwn) {
-  const json answer = run_page(speech_page(), {block()},
-                               {speech(nullptr), speech("kovel.tts.ping"), speech({{"type", 5}}),
-                                speech({{"type", "other.tts.ping"}}), speech({{"type", "kovel.tts.unknown"}}),
-                                speech(pong)});
+  const json answer =
+      run_page(speech_page(), {block()},
+               {speech(nullptr), speech("kovel.tts.ping"), speech({{"type", 5}}), speech({{"type", "other.tts.ping"}}),
+                speech({{"type", "kovel.tts.unknown"}}), speech(pong)});
   EXPECT_EQ(answer["calls"], json::array());
   EXPECT_EQ(answer["posted"], json::array());
 }
@@ -124,8 +124,7 @@ TEST(DesktopBridge, StaysSilentWhenSpeechIsMissingOrUnknown) {
       {"no page API", {{"href", panel_page}}, json::array()},
   };
   for (const Case& c : cases) {
-    const json answer = run_page(c.page, {block()},
-                                 {speech(ping), speech(ping), speech(speak("hello")), speech(stop)});
+    const json answer = run_page(c.page, {block()}, {speech(ping), speech(ping), speech(speak("hello")), speech(stop)});
     EXPECT_EQ(answer["calls"], c.calls) << c.name;
     EXPECT_EQ(answer["posted"], json::array()) << c.name;
   }

@@ -48,11 +48,10 @@ inline json oracle(const std::string& script, const json& request) {
 // What happened in the stand-in page; a run whose scripts threw or left a
 // rejection unhandled fails the test.
 inline json run_page(json page, const std::vector<std::string>& scripts, json steps = json::array(),
-              json globals = json::array()) {
-  const json answer = oracle("page_oracle.mjs", {{"page", std::move(page)},
-                                                 {"scripts", scripts},
-                                                 {"steps", std::move(steps)},
-                                                 {"globals", std::move(globals)}});
+                     json globals = json::array()) {
+  const json answer = oracle(
+      "page_oracle.mjs",
+      {{"page", std::move(page)}, {"scripts", scripts}, {"steps", std::move(steps)}, {"globals", std::move(globals)}});
   EXPECT_EQ(answer.value("errors", json::array()), json::array()) << answer.dump();
   return answer;
 }
@@ -63,8 +62,8 @@ inline std::int64_t now_ms() {
 }
 
 inline bool node_accepts(const std::filesystem::path& file) {
-  const std::string command = testing::shell_quote(KOVEL_NODE) + " --check " +
-                              testing::shell_quote(file.string()) + " 2>&1";
+  const std::string command =
+      testing::shell_quote(KOVEL_NODE) + " --check " + testing::shell_quote(file.string()) + " 2>&1";
   return std::system(command.c_str()) == 0;
 }
 

@@ -63,9 +63,7 @@ TEST(ScopeGuard, TargetSendsLauncherEntriesBackToTheStart) {
   EXPECT_EQ(answer["replaced"], json::array());
 }
 
-json guarded_page(const std::string& href) {
-  return {{"href", href}, {"panelUrl", start_address}};
-}
+json guarded_page(const std::string& href) { return {{"href", href}, {"panelUrl", start_address}}; }
 
 TEST(ScopeGuard, ReplacesOnlyATopWindowWithAStartAddress) {
   struct Case {
@@ -141,7 +139,10 @@ TEST(ScopeGuard, CountsOnlyAFreshWellFormedRecord) {
       {record(2, 1000), true, 3},
       {record(2.9, 1000), true, 3},
       {record("3", 1000), true, 1},
-      {[](std::int64_t now) { return json({{"n", 3}, {"t", std::to_string(now)}}).dump(); }, true, 1},
+      {[](std::int64_t now) {
+         return json({{"n", 3}, {"t", std::to_string(now)}}).dump();
+       },
+       true, 1},
       {text("null"), true, 1},
       {text("[3]"), true, 1},
   };

@@ -43,7 +43,6 @@ TEST(PageScriptTexts, TheBlockIsTheFourScriptsInOrderWithOnlyTheDomainFilledIn) 
   EXPECT_EQ(&block(), &block());
 }
 
-
 TEST(JsString, WritesTheEscapedFormOfEachCharacter) {
   const std::string replacement = "\xEF\xBF\xBD";
   const std::pair<std::string, std::string> cases[] = {
@@ -57,7 +56,10 @@ TEST(JsString, WritesTheEscapedFormOfEachCharacter) {
       {std::string("a\0b", 3), R"("a\0b")"},
       {std::string("\0", 1), R"("\0")"},
       // \0 before a digit would be an octal escape.
-      {std::string("\0" "7", 2), R"("\u{0}7")"},
+      {std::string("\0"
+                   "7",
+                   2),
+       R"("\u{0}7")"},
       {"\x01\x1B\x1F\x7F", R"("\u{1}\u{1b}\u{1f}\u{7f}")"},
       {"\xC2\x85\xC2\xA0", R"("\u{85}\u{a0}")"},
       {"line\xE2\x80\xA8para\xE2\x80\xA9", R"("line\u{2028}para\u{2029}")"},
@@ -67,7 +69,9 @@ TEST(JsString, WritesTheEscapedFormOfEachCharacter) {
       {"a > b & c", R"("a > b & c")"},
       {"\xD8\xAA\xD8\xA8\xD9\x88 fa-IR", "\"\xD8\xAA\xD8\xA8\xD9\x88 fa-IR\""},
       {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},
-      {"a\xFF" "b", "\"a" + replacement + "b\""},
+      {"a\xFF"
+       "b",
+       "\"a" + replacement + "b\""},
       {"\xE2\x82", "\"" + replacement + "\""},
   };
   for (const auto& [text, literal] : cases) EXPECT_EQ(js_string(text), literal) << text;
@@ -75,9 +79,19 @@ TEST(JsString, WritesTheEscapedFormOfEachCharacter) {
 
 TEST(JsString, NodeReadsEachLiteralBackAsItsText) {
   std::vector<std::string> texts = {
-      "say \"hi\" \\ 'there'", std::string("\0" "1\0\0" "9", 5), "a\tb\rc\nd\x0B\x0C\x08",
-      "</script></SCRIPT><!-- -->", "\xE2\x80\xA8\xE2\x80\xA9", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9",
-      "\xD8\xAA\xD8\xA8\xD9\x88", "a\xFF\xC0\xAF" "b", "\\u{41}\\x41\\n${x}`",
+      "say \"hi\" \\ 'there'",
+      std::string("\0"
+                  "1\0\0"
+                  "9",
+                  5),
+      "a\tb\rc\nd\x0B\x0C\x08",
+      "</script></SCRIPT><!-- -->",
+      "\xE2\x80\xA8\xE2\x80\xA9",
+      "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9",
+      "\xD8\xAA\xD8\xA8\xD9\x88",
+      "a\xFF\xC0\xAF"
+      "b",
+      "\\u{41}\\x41\\n${x}`",
   };
   std::string every_ascii;
   for (int c = 0; c < 0x80; ++c) every_ascii += static_cast<char>(c);

@@ -23,8 +23,8 @@ namespace kovel::remote {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 using kovel::testing::ScopedEnvironment;
+using nlohmann::json;
 using testing::EngineInstall;
 using testing::read_single_quoted;
 using testing::split_command_line;

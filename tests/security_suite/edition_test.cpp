@@ -1,9 +1,9 @@
 // The security suite in its own edition: granted to the shell's windows,
 // served from one state, each command's checks in their order, and its
 // answers on real files, real sockets and stand-ins for netsh and curl.
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -56,9 +56,7 @@ class SecuritySuiteEditionTest : public ::testing::Test {
   json call(const std::string& command, json args = json::object(), std::string window = "main") {
     return calls_.call(command, std::move(args), std::move(window));
   }
-  fs::path quarantine_folder() const {
-    return data_ / "data" / std::string(config::identifier) / "quarantine";
-  }
+  fs::path quarantine_folder() const { return data_ / "data" / std::string(config::identifier) / "quarantine"; }
 
   FixtureFolder files_;
   FixtureFolder data_;
@@ -159,9 +157,9 @@ TEST_F(SecuritySuiteEditionTest, ScansATreeFromTheRootTheModeChooses) {
   using Home = std::optional<std::string>;
   for (const Home& home : {Home(), Home("/home/caf\xe9")}) {
     const ScopedEnvironment variable({{"HOME", home}});
-    EXPECT_EQ(call("av_scan", {{"mode", "quick"}}),
-              json({{"files", {hit("./two/eicar.com")}}, {"infected", 1}, {"mode", "quick"}, {"root", "."},
-                    {"scanned", 2}}));
+    EXPECT_EQ(
+        call("av_scan", {{"mode", "quick"}}),
+        json({{"files", {hit("./two/eicar.com")}}, {"infected", 1}, {"mode", "quick"}, {"root", "."}, {"scanned", 2}}));
   }
   EXPECT_EQ(call("av_scan", {{"mode", "custom"}, {"path", nullptr}})["root"], ".");
   fs::current_path(saved);
@@ -342,8 +340,10 @@ TEST_F(SecuritySuiteEditionTest, ListsAndAddsFirewallRulesThroughNetsh) {
     return Argv{"netsh", "advfirewall", "firewall", "add", "rule", "name=", name, "dir=in", "action=", verb};
   };
   EXPECT_EQ(programs_.runs(), (std::vector<Argv>{{"netsh", "advfirewall", "firewall", "show", "rule"},
-                                                 add("Block port 4444", "block"), add("a", "allow"),
-                                                 add("a", "block"), add("a", "block")}));
+                                                 add("Block port 4444", "block"),
+                                                 add("a", "allow"),
+                                                 add("a", "block"),
+                                                 add("a", "block")}));
 
   programs_.clear_log();
   EXPECT_EQ(call("fw_set_rule", {{"name", "x action=allow"}, {"action", "block"}}),

@@ -1,8 +1,8 @@
 // The suite's outside programs and kernel tables: netsh's rule listing and
 // rule argv, the mirror probe through curl, and the connections read from a
 // fixture /proc tree and from real loopback sockets.
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -95,10 +95,9 @@ TEST(NetshRules, RunNetshWithOneArgumentEach) {
     EXPECT_EQ(*firewall_rules(), json::parse(R"([{"name": "Rule Name: one"}, {"name": "Rule Name: two"}])"));
   }
   ASSERT_TRUE(add_inbound_rule("Block port 4444", "block"));
-  EXPECT_EQ(programs.runs(),
-            (std::vector<Argv>{{"netsh", "advfirewall", "firewall", "show", "rule"},
-                               {"netsh", "advfirewall", "firewall", "add", "rule", "name=", "Block port 4444",
-                                "dir=in", "action=", "block"}}));
+  EXPECT_EQ(programs.runs(), (std::vector<Argv>{{"netsh", "advfirewall", "firewall", "show", "rule"},
+                                                {"netsh", "advfirewall", "firewall", "add", "rule",
+                                                 "name=", "Block port 4444", "dir=in", "action=", "block"}}));
 
   const auto denied = [] {
     const ScopedEnvironment refused({{"KOVEL_NETSH_DENIED", std::string("1")}});
@@ -170,7 +169,7 @@ TEST(OutsidePrograms, EndAtTheirDeadlineOrOutputCapWithTheirGroup) {
 
   struct Case {
     const char* what;
-    bool hangs;  // else it floods
+    bool hangs;                                       // else it floods
     std::function<std::optional<std::string>()> run;  // the failure's text; nothing when it gave none
     std::optional<std::string> text;
   };
@@ -187,9 +186,9 @@ TEST(OutsidePrograms, EndAtTheirDeadlineOrOutputCapWithTheirGroup) {
     return std::nullopt;
   };
   const Case cases[] = {
-      {"fw_rules, hung", true, rules, late},       {"fw_rules, flooding", false, rules, flooded},
-      {"fw_set_rule, hung", true, add, late},      {"fw_set_rule, flooding", false, add, flooded},
-      {"mirror probe, hung", true, probe, {}},     {"mirror probe, flooding", false, probe, {}},
+      {"fw_rules, hung", true, rules, late},   {"fw_rules, flooding", false, rules, flooded},
+      {"fw_set_rule, hung", true, add, late},  {"fw_set_rule, flooding", false, add, flooded},
+      {"mirror probe, hung", true, probe, {}}, {"mirror probe, flooding", false, probe, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -228,9 +227,10 @@ TEST(SocketAddress, ReadsTheKernelsHexAsThisMachineHoldsIt) {
 // Rows as the kernel writes them, with this machine's byte order.
 std::string table_row(int slot, const std::string& local, const std::string& remote, const char* state,
                       unsigned long inode) {
-  return fmt::format("{:4}: {} {} {} 00000000:00000000 00:00000000 00000000  1000        0 {} 1 0000000000000000 20 "
-                     "4 30 10 -1\n",
-                     slot, local, remote, state, inode);
+  return fmt::format(
+      "{:4}: {} {} {} 00000000:00000000 00:00000000 00000000  1000        0 {} 1 0000000000000000 20 "
+      "4 30 10 -1\n",
+      slot, local, remote, state, inode);
 }
 
 std::string ipv4_field(const char* address, std::uint16_t port) {
@@ -303,8 +303,7 @@ void expect_own_connection(int family) {
 
   const json connections = inspect_connections("/proc");
   const auto listed = [&](const std::string& local, const std::string& remote) {
-    return std::count(connections.begin(), connections.end(),
-                      json{{"local", local}, {"pid", pid}, {"remote", remote}});
+    return std::count(connections.begin(), connections.end(), json{{"local", local}, {"pid", pid}, {"remote", remote}});
   };
   EXPECT_EQ(listed(client_end, server_end), 1) << connections.dump();
   EXPECT_EQ(listed(server_end, client_end), 1) << connections.dump();

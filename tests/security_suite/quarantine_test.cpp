@@ -2,8 +2,8 @@
 // regular files once into a file without a name, copies that keep holes,
 // the private folder and its copies, and writing a file back without ever
 // going through what was planted at its place.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -69,8 +69,8 @@ TEST(ReadQuarantined, ReadsRegularFilesOnlyAndNeverWaits) {
   EXPECT_EQ(kept_text(*read_quarantined(folder / "link")), "bytes") << "a link to a file is followed";
   fs::create_symlink(folder.fifo("pipe"), folder / "to-pipe");
   fs::create_symlink("/proc/self/pagemap", folder / "to-pagemap");
-  const fs::path refused[] = {folder / "missing", folder.path(), folder / "pipe", folder / "to-pipe", "/dev/zero",
-                              "/proc/self/status", folder / "to-pagemap"};
+  const fs::path refused[] = {folder / "missing", folder.path(),       folder / "pipe",      folder / "to-pipe",
+                              "/dev/zero",        "/proc/self/status", folder / "to-pagemap"};
   for (const fs::path& path : refused) {
     const auto read = read_quarantined(path);
     ASSERT_FALSE(read) << path;
@@ -160,8 +160,7 @@ TEST(WriteBack, CreatesOrReplacesTheWholeFile) {
 
   ASSERT_TRUE(write_back(folder / "existing", kept(files, "")));
   EXPECT_EQ(read_bytes(existing), "");
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2)
-      << "no temporary left";
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2) << "no temporary left";
 }
 
 TEST(WriteBack, NeverWritesThroughWhatWasPlantedAtTheOriginal) {

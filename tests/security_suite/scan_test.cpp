@@ -2,9 +2,9 @@
 // alignment, the tree walk through links, loops, FIFOs, devices, the
 // kernel's pseudo file systems and odd names, and the top-level walk of a
 // removable drive.
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
@@ -46,8 +46,8 @@ json hit(const std::string& path) { return {{"path", path}, {"signature", "EICAR
 TEST(TestString, IsTheSixtyEightPublishedBytes) {
   const std::string_view text = test_string();
   ASSERT_EQ(text.size(), 68u);
-  gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(text.data()),
-                                              text.size());
+  gchar* digest =
+      g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(text.data()), text.size());
   EXPECT_STREQ(digest, "275a021bbfb6489e54d471899f7db9d1663fc695ec2fe2a2c4538aabf651fd0f");
   g_free(digest);
 }
@@ -57,8 +57,8 @@ TEST(TestString, IsInNoBuiltProgramAndNoTrackedSource) {
   for (const char* program : {KOVEL_SECURITY_LIBRARY, KOVEL_SHELL_PROGRAM, "/proc/self/exe"})
     EXPECT_FALSE(eicar_test(program)) << program;
 
-  const auto listed = platform::run_and_wait({"git", "-C", KOVEL_SOURCE_DIR, "ls-files", "-z"},
-                                             platform::Output::capture);
+  const auto listed =
+      platform::run_and_wait({"git", "-C", KOVEL_SOURCE_DIR, "ls-files", "-z"}, platform::Output::capture);
   if (!listed || listed->exit_code != 0) GTEST_SKIP() << "the sources are no git checkout";
   std::size_t searched = 0;
   std::string_view names = listed->output;
@@ -279,8 +279,7 @@ TEST(ScanTree, NeverEntersOrReadsAPseudoFileSystemAlsoThroughALink) {
 
 TEST(PseudoFileSystems, KnowsTheKernelsFromTheUsersEvenWhereTheirTypesMatch) {
   const FixtureFolder folder;
-  std::vector<std::pair<fs::path, bool>> cases = {
-      {"/proc", true}, {"/proc/self/status", true}, {folder.path(), false}};
+  std::vector<std::pair<fs::path, bool>> cases = {{"/proc", true}, {"/proc/self/status", true}, {folder.path(), false}};
   for (const auto& [mount_point, pseudo] : {std::pair{"/sys", "sysfs"}, {"/dev", "devtmpfs"}})
     if (mounted_type(mount_point) == pseudo) cases.emplace_back(mount_point, true);
   // devtmpfs gives statfs the type of tmpfs, which holds the user's files.

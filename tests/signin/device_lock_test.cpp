@@ -29,7 +29,8 @@ TEST(DeviceLockStaleness, OnlyAFileOlderThanTwentySecondsIsAbandoned) {
   const Case cases[] = {
       {0ns, false}, {19s, false}, {20s, false}, {20s + 1ns, true}, {21s, true}, {-1s, false}, {-21s, false},
   };
-  for (const auto& [age, stale] : cases) EXPECT_EQ(shared_signin::device_lock_is_stale(age), stale) << age.count() << " ns";
+  for (const auto& [age, stale] : cases)
+    EXPECT_EQ(shared_signin::device_lock_is_stale(age), stale) << age.count() << " ns";
 }
 
 class DeviceLock : public ::testing::Test {

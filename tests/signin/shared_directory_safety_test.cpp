@@ -18,8 +18,8 @@ namespace kovel::signin {
 namespace {
 
 using signin_test::read_file;
-using testing::ScopedEnvironment;
 using signin_test::write_file;
+using testing::ScopedEnvironment;
 namespace fs = std::filesystem;
 
 TEST(SharedDirectorySafety, RefusesADirectorySomebodyElseCouldHavePrepared) {

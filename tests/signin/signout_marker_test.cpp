@@ -47,7 +47,8 @@ TEST(SignoutMarker, ReadsTheTextAsOneSignedNumber) {
        "42",
        0},  // not UTF-8
   };
-  for (const auto& [text, value] : cases) EXPECT_EQ(shared_signin::parse_signed_out_at(text), value) << '"' << text << '"';
+  for (const auto& [text, value] : cases)
+    EXPECT_EQ(shared_signin::parse_signed_out_at(text), value) << '"' << text << '"';
 }
 
 class SignoutMarkerFiles : public ::testing::Test {

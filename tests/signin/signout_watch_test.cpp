@@ -41,7 +41,9 @@ class SignoutCheck : public ::testing::Test {
   const std::filesystem::path directory = temporary / "shared";
   const testing::ScopedEnvironment environment{{{"KOVEL_SIGNIN_DIR", directory.string()}}};
   // Waits for the checks handed to the one blocking thread so far.
-  void checks_done() { ASSERT_TRUE(runtime.run_blocking([] {})); }
+  void checks_done() {
+    ASSERT_TRUE(runtime.run_blocking([] {}));
+  }
 
   const std::shared_ptr<testing::TestBackend> backend = std::make_shared<testing::TestBackend>();
   // Ends its blocking tasks before the backend goes.

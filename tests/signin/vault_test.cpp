@@ -25,7 +25,8 @@ std::optional<std::string> looked_up(const shared_signin::VaultEntry& entry) {
 
 // `extra` names one more attribute, so that a second item is made beside
 // the first instead of replacing it.
-void stored_by_secret_tool(const shared_signin::VaultEntry& entry, const std::string& text, const std::string& extra = "") {
+void stored_by_secret_tool(const shared_signin::VaultEntry& entry, const std::string& text,
+                           const std::string& extra = "") {
   // secret-tool reads the secret from its standard input, which run_to_end
   // closes at once: it stores the empty text. Go through a shell instead.
   const auto stored = run_to_end(

@@ -3,7 +3,6 @@
 // error, so a differential test fails instead of passing without a reference.
 #pragma once
 
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,8 +30,7 @@ inline std::string read_text(const std::filesystem::path& file) {
 
 // `script` is a file name under tests/oracles; the script gets the npm
 // modules folder as its one argument.
-inline Result<nlohmann::json> run_node_oracle(const std::string& script,
-                                              const nlohmann::json& request) {
+inline Result<nlohmann::json> run_node_oracle(const std::string& script, const nlohmann::json& request) {
   const std::string node = KOVEL_NODE;
   if (node.empty()) {
     return error("node was not found when the build was configured; install Node and run scripts/setup");
@@ -47,9 +45,8 @@ inline Result<nlohmann::json> run_node_oracle(const std::string& script,
     out << request.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
   const std::string command = shell_quote(node) + " " + shell_quote(script_path.string()) + " " +
-                              shell_quote(KOVEL_NPM_ORACLES) + " < " +
-                              shell_quote((dir / "request.json").string()) + " > " +
-                              shell_quote((dir / "answer.json").string()) + " 2> " +
+                              shell_quote(KOVEL_NPM_ORACLES) + " < " + shell_quote((dir / "request.json").string()) +
+                              " > " + shell_quote((dir / "answer.json").string()) + " 2> " +
                               shell_quote((dir / "errors.txt").string());
   const int status = std::system(command.c_str());
   const std::string answer = read_text(dir / "answer.json");

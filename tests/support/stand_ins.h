@@ -30,8 +30,9 @@ class ProgramDirectory {
 
   explicit ProgramDirectory(Search search = Search::first)
       : directory_(folder_.path()),
-        environment_({{"PATH", search == Search::only ? directory_.string() : directory_.string() + ":" + machine_path()},
-                      {"KOVEL_STAND_IN_LOG", log_path().string()}}) {
+        environment_(
+            {{"PATH", search == Search::only ? directory_.string() : directory_.string() + ":" + machine_path()},
+             {"KOVEL_STAND_IN_LOG", log_path().string()}}) {
     if (directory_.empty()) throw std::runtime_error("mkdtemp failed");
   }
 
@@ -75,8 +76,7 @@ class ProgramDirectory {
 
   // The runs once there are at least count of them, or those there are when
   // the time is up: detached programs record on their own time.
-  std::vector<Argv> runs_once(std::size_t count,
-                              std::chrono::milliseconds patience = std::chrono::seconds(5)) const {
+  std::vector<Argv> runs_once(std::size_t count, std::chrono::milliseconds patience = std::chrono::seconds(5)) const {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     for (;;) {
       std::vector<Argv> found = runs();

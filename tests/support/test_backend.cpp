@@ -10,20 +10,34 @@ namespace {
 std::string_view op_name(shell::WindowOp op) {
   using shell::WindowOp;
   switch (op) {
-    case WindowOp::show: return "show";
-    case WindowOp::hide: return "hide";
-    case WindowOp::focus: return "focus";
-    case WindowOp::close: return "close";
-    case WindowOp::maximize: return "maximize";
-    case WindowOp::unmaximize: return "unmaximize";
-    case WindowOp::minimize: return "minimize";
-    case WindowOp::enter_fullscreen: return "enter_fullscreen";
-    case WindowOp::leave_fullscreen: return "leave_fullscreen";
-    case WindowOp::center: return "center";
-    case WindowOp::keep_above: return "keep_above";
-    case WindowOp::stop_keeping_above: return "stop_keeping_above";
-    case WindowOp::decorate: return "decorate";
-    case WindowOp::undecorate: return "undecorate";
+    case WindowOp::show:
+      return "show";
+    case WindowOp::hide:
+      return "hide";
+    case WindowOp::focus:
+      return "focus";
+    case WindowOp::close:
+      return "close";
+    case WindowOp::maximize:
+      return "maximize";
+    case WindowOp::unmaximize:
+      return "unmaximize";
+    case WindowOp::minimize:
+      return "minimize";
+    case WindowOp::enter_fullscreen:
+      return "enter_fullscreen";
+    case WindowOp::leave_fullscreen:
+      return "leave_fullscreen";
+    case WindowOp::center:
+      return "center";
+    case WindowOp::keep_above:
+      return "keep_above";
+    case WindowOp::stop_keeping_above:
+      return "stop_keeping_above";
+    case WindowOp::decorate:
+      return "decorate";
+    case WindowOp::undecorate:
+      return "undecorate";
   }
   return "?";
 }
@@ -150,20 +164,47 @@ void TestBackend::window_op_impl(std::string_view label, shell::WindowOp op) {
     TestWindow& window = find(label);
     using shell::WindowOp;
     switch (op) {
-      case WindowOp::show: window.visible = true; break;
-      case WindowOp::hide: window.visible = false; break;
-      case WindowOp::focus: window.focused = true; break;
-      case WindowOp::close: windows_.erase(windows_.find(label)); break;
-      case WindowOp::maximize: window.maximized = true; break;
-      case WindowOp::unmaximize: window.maximized = false; break;
-      case WindowOp::minimize: window.minimized = true; break;
-      case WindowOp::enter_fullscreen: window.fullscreen = true; break;
-      case WindowOp::leave_fullscreen: window.fullscreen = false; break;
-      case WindowOp::center: break;
-      case WindowOp::keep_above: window.above = true; break;
-      case WindowOp::stop_keeping_above: window.above = false; break;
-      case WindowOp::decorate: window.decorated = true; break;
-      case WindowOp::undecorate: window.decorated = false; break;
+      case WindowOp::show:
+        window.visible = true;
+        break;
+      case WindowOp::hide:
+        window.visible = false;
+        break;
+      case WindowOp::focus:
+        window.focused = true;
+        break;
+      case WindowOp::close:
+        windows_.erase(windows_.find(label));
+        break;
+      case WindowOp::maximize:
+        window.maximized = true;
+        break;
+      case WindowOp::unmaximize:
+        window.maximized = false;
+        break;
+      case WindowOp::minimize:
+        window.minimized = true;
+        break;
+      case WindowOp::enter_fullscreen:
+        window.fullscreen = true;
+        break;
+      case WindowOp::leave_fullscreen:
+        window.fullscreen = false;
+        break;
+      case WindowOp::center:
+        break;
+      case WindowOp::keep_above:
+        window.above = true;
+        break;
+      case WindowOp::stop_keeping_above:
+        window.above = false;
+        break;
+      case WindowOp::decorate:
+        window.decorated = true;
+        break;
+      case WindowOp::undecorate:
+        window.decorated = false;
+        break;
     }
   }
   if (op == shell::WindowOp::close) window_closed(label);
@@ -202,9 +243,8 @@ void TestBackend::clear_browsing_data_impl(std::string_view label, ClearDone don
     record(label, "clear_browsing_data");
     if (clear_failure_) cleared = error(*clear_failure_);
     if (clears_.holding) {
-      clears_.tasks.push_back([done = std::move(done), cleared = std::move(cleared)]() mutable {
-        done(std::move(cleared));
-      });
+      clears_.tasks.push_back(
+          [done = std::move(done), cleared = std::move(cleared)]() mutable { done(std::move(cleared)); });
       return;
     }
   }
@@ -317,8 +357,7 @@ void TestBackend::on_window_event_impl(std::string_view label, std::function<voi
   find(label).on_event = std::move(handler);
 }
 
-void TestBackend::on_load_failed_impl(std::string_view label,
-                                      std::function<void(shell::WebErrorStatus)> handler) {
+void TestBackend::on_load_failed_impl(std::string_view label, std::function<void(shell::WebErrorStatus)> handler) {
   std::lock_guard hold(mutex_);
   find(label).on_load_failed = std::move(handler);
 }
@@ -386,8 +425,7 @@ void TestBackend::hold_deliveries() { hold(deliveries_); }
 
 void TestBackend::release_deliveries() { release(deliveries_); }
 
-void TestBackend::emit_to_window_impl(std::string_view label, std::string_view event,
-                                      const nlohmann::json& payload) {
+void TestBackend::emit_to_window_impl(std::string_view label, std::string_view event, const nlohmann::json& payload) {
   std::lock_guard hold(mutex_);
   record(label, fmt::format("emit {}", event));
   record_event(event, payload, std::string(label));

@@ -1,8 +1,8 @@
 // The sources of the stateless commands: systemd's manager over a private
 // bus, the autostart folders, and the window manager's client list on the
 // test session's X display.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -165,8 +165,7 @@ TEST(Autostart, TheCurrentDesktopsComeFromTheEnvironmentInOrder) {
 
 // Opens each FIFO for a moment until reading is done, so that a reader
 // stuck on one is let go.
-json collect_releasing(const AutostartFolders& folders, const std::vector<std::filesystem::path>& fifos,
-                       bool& waited) {
+json collect_releasing(const AutostartFolders& folders, const std::vector<std::filesystem::path>& fifos, bool& waited) {
   auto reading = std::async(std::launch::async, [&] { return autostart_entries(folders); });
   waited = false;
   while (reading.wait_for(std::chrono::milliseconds(500)) != std::future_status::ready) {
@@ -177,9 +176,9 @@ json collect_releasing(const AutostartFolders& folders, const std::vector<std::f
 }
 
 TEST(Autostart, ReadsOnlyRegularFilesOfABoundedSizeWithoutWaiting) {
-  const FixtureTree user{{{"ok.desktop", "[Desktop Entry]\nName=Ok\nExec=ok\n"},
-                          {"huge.desktop", "[Desktop Entry]\nName=Huge\nExec=huge\nComment=" +
-                                               std::string(2 * 1024 * 1024, 'x') + "\n"}}};
+  const FixtureTree user{
+      {{"ok.desktop", "[Desktop Entry]\nName=Ok\nExec=ok\n"},
+       {"huge.desktop", "[Desktop Entry]\nName=Huge\nExec=huge\nComment=" + std::string(2 * 1024 * 1024, 'x') + "\n"}}};
   const FixtureTree elsewhere{{{"target.desktop", "[Desktop Entry]\nName=Linked\nExec=linked\n"}}};
   const std::filesystem::path fifo = user / "x.desktop";
   const std::filesystem::path linked_fifo = elsewhere / "fifo";
@@ -192,10 +191,9 @@ TEST(Autostart, ReadsOnlyRegularFilesOfABoundedSizeWithoutWaiting) {
   bool waited = false;
   const json listed = collect_releasing({user.path(), {}, "alice", {}}, {fifo, linked_fifo}, waited);
   EXPECT_FALSE(waited) << "a FIFO among the entries held the reading up";
-  EXPECT_EQ(listed, json::array({{{"Command", "ok"},
-                                  {"Location", (user / "ok.desktop").string()},
-                                  {"Name", "Ok"},
-                                  {"User", "alice"}}}))
+  EXPECT_EQ(listed,
+            json::array(
+                {{{"Command", "ok"}, {"Location", (user / "ok.desktop").string()}, {"Name", "Ok"}, {"User", "alice"}}}))
       << "FIFOs, links, folders and entries past the size cap are left out";
 }
 

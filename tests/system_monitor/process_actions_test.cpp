@@ -13,8 +13,8 @@
 
 #include "platform/process_control.h"
 #include "platform/process_list.h"
-#include "system_monitor/kill_plan.h"
 #include "system_monitor/forked_child.h"
+#include "system_monitor/kill_plan.h"
 #include "system_monitor/priority.h"
 #include "system_monitor/script_child.h"
 

@@ -87,9 +87,9 @@ TEST(ProcessStat, SessionAndTerminalAreTheKernelsDeviceNumbers) {
   };
   const Case cases[] = {
       {"41 0", 41, 0},
-      {"41 34817", 41, makedev(136, 1)},                    // /dev/pts/1
-      {"41 1025", 41, makedev(4, 1)},                       // /dev/tty1
-      {"41 -2147448832", 41, makedev(136, 0x80000)},        // a minor past 19 bits
+      {"41 34817", 41, makedev(136, 1)},              // /dev/pts/1
+      {"41 1025", 41, makedev(4, 1)},                 // /dev/tty1
+      {"41 -2147448832", 41, makedev(136, 0x80000)},  // a minor past 19 bits
       {"4294967296 x", 0, 0},
   };
   for (const Case& c : cases) {

@@ -30,7 +30,10 @@ TEST(OutputTextTest, HoldsBackOnlyACharacterThatMayStillComeWhole) {
       {"an overlong start is no prefix", "\xE0\x80", fffd + fffd, 0},
       {"a surrogate start is no prefix", "\xED\xA0", fffd + fffd, 0},
       {"beyond U+10FFFF is no prefix", "\xF4\x90", fffd + fffd, 0},
-      {"a fault before a held-back character", "\xFF" "a\xE2\x82", fffd + "a", 2},
+      {"a fault before a held-back character",
+       "\xFF"
+       "a\xE2\x82",
+       fffd + "a", 2},
       {"a fault right before a held-back character", "x\x80\xE2", "x" + fffd, 1},
       {"a cut sequence followed by more", "\xE2\x82z\xE2\x82", fffd + "z", 2},
   };
@@ -48,7 +51,10 @@ TEST(OutputTextTest, AtTheEndAHeldBackRemainderIsOneReplacement) {
 }
 
 TEST(OutputTextTest, ACharacterSplitAnywhereComesWholeInTheNextPiece) {
-  const std::string text = "a\xE2\x82\xAC" "b\xF0\x9F\x98\x80" "c\xD9\x85";
+  const std::string text =
+      "a\xE2\x82\xAC"
+      "b\xF0\x9F\x98\x80"
+      "c\xD9\x85";
   for (std::size_t cut = 0; cut <= text.size(); ++cut) {
     OutputPiece first = complete_text(text.substr(0, cut));
     const std::string rest = text.substr(cut - first.held_back);

@@ -62,7 +62,8 @@ TEST(PseudoTerminalTest, TheChildStartsWithACleanSignalStateAndTheSizeSet) {
   sigemptyset(&blocked);
   sigaddset(&blocked, SIGINT);
   pthread_sigmask(SIG_BLOCK, &blocked, &before);
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGTERM, &ignore, &previous);
   const auto text = output_of(command({"/bin/grep", "-E", "^Sig(Blk|Ign)", "/proc/self/status"}), {123, 45});

@@ -51,9 +51,9 @@ TEST_F(ShellsTest, LeavesOutWhatCannotServeAndListsEachProgramOnce) {
   const std::string not_executable = program("bin/ksh", 0644);
   const std::string nologin = program("sbin/nologin");
   const std::string falsity = program("bin/false");
-  const auto file = shells_file(dash + "\n" + (folder_.path() / "sh").string() + "\n" + not_executable + "\n" +
-                                nologin + "\n" + falsity + "\n" + (folder_.path() / "missing").string() +
-                                "\nrelative/sh\n" + dash + "\n");
+  const auto file =
+      shells_file(dash + "\n" + (folder_.path() / "sh").string() + "\n" + not_executable + "\n" + nologin + "\n" +
+                  falsity + "\n" + (folder_.path() / "missing").string() + "\nrelative/sh\n" + dash + "\n");
   const std::string login = (folder_.path() / "login-shell-that-is-not-there").string();
   EXPECT_EQ(shell_entries(login, file),
             json::array({entry("login-shell-that-is-not-there", login), entry("dash", dash)}));
@@ -75,7 +75,7 @@ TEST_F(ShellsTest, AMissingShellsFileLeavesTheLoginShellAlone) {
 }
 
 TEST(SessionEnvironmentTest, OursWithTheTerminalsVariablesSetLast) {
-  const std::vector<std::string> ours = {"PATH=/usr/bin", "TERM=dumb",  "LINES=5",        "COLUMNS=7", "term=kept",
+  const std::vector<std::string> ours = {"PATH=/usr/bin",  "TERM=dumb",  "LINES=5",        "COLUMNS=7", "term=kept",
                                          "PWD=/elsewhere", "Lines=kept", "no-equals-sign", "COLORTERM="};
   EXPECT_EQ(session_environment(ours, "/work"),
             (std::vector<std::string>{"PATH=/usr/bin", "term=kept", "Lines=kept", "PWD=/work", "TERM=xterm-256color",

@@ -21,8 +21,8 @@ namespace kovel::terminal {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::eventually;
 using nlohmann::json;
+using testing::eventually;
 using testing::TerminalCalls;
 using namespace std::chrono_literals;
 
@@ -146,10 +146,8 @@ TEST_F(TerminalEditionTest, TheTerminalHasTheSizeAskedForWithinTheMinimums) {
     std::string size;  // as stty prints it: rows, then columns
   };
   const Case cases[] = {
-      {json::object(), "30 100"},
-      {{{"cols", 0}, {"rows", 0}}, "2 10"},
-      {{{"cols", 5}, {"rows", 1}}, "2 10"},
-      {{{"cols", 300}, {"rows", 80}}, "80 300"},
+      {json::object(), "30 100"},           {{{"cols", 0}, {"rows", 0}}, "2 10"},
+      {{{"cols", 5}, {"rows", 1}}, "2 10"}, {{{"cols", 300}, {"rows", 80}}, "80 300"},
       {{{"cols", 120}}, "30 120"},
   };
   for (const Case& test : cases) {
@@ -186,11 +184,11 @@ TEST_F(TerminalEditionTest, ControlCInterruptsTheForegroundProgram) {
 
 TEST_F(TerminalEditionTest, TheShellHasOurEnvironmentWithTheTerminalsOwnVariables) {
   const kovel::testing::ScopedEnvironment ours({{"TERM", std::string("dumb")},
-                                                 {"LINES", std::string("5")},
-                                                 {"COLUMNS", std::string("7")},
-                                                 {"term", std::string("lower case is another name")},
-                                                 {"WEBKIT_DISABLE_COMPOSITING_MODE", std::nullopt},
-                                                 {"WEBKIT_DISABLE_DMABUF_RENDERER", std::string("0")}});
+                                                {"LINES", std::string("5")},
+                                                {"COLUMNS", std::string("7")},
+                                                {"term", std::string("lower case is another name")},
+                                                {"WEBKIT_DISABLE_COMPOSITING_MODE", std::nullopt},
+                                                {"WEBKIT_DISABLE_DMABUF_RENDERER", std::string("0")}});
   // As start-up sets them for the engine.
   ASSERT_TRUE(platform::set_own_variable("WEBKIT_DISABLE_COMPOSITING_MODE", "1"));
   ASSERT_TRUE(platform::set_own_variable("WEBKIT_DISABLE_DMABUF_RENDERER", "1"));
@@ -234,8 +232,8 @@ TEST_F(TerminalEditionTest, TheShellStartsInTheFolderAskedForElseAtHome) {
   }
   const kovel::testing::ScopedEnvironment homeless({{"HOME", std::nullopt}});
   const fs::path passwd_home = getpwuid(getuid())->pw_dir;
-  const std::string fallback = fs::is_directory(passwd_home) ? passwd_home.lexically_normal().string()
-                                                            : fs::current_path().string();
+  const std::string fallback =
+      fs::is_directory(passwd_home) ? passwd_home.lexically_normal().string() : fs::current_path().string();
   const std::uint32_t id = terminal_.spawn();
   EXPECT_EQ(terminal_.run(id, "pwd"), fallback);
 }

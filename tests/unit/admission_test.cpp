@@ -13,8 +13,7 @@ const AccessTable& table() {
   return built;
 }
 
-Result<CoveringEntries> admit(std::string_view command, std::string_view window,
-                                             std::string_view page) {
+Result<CoveringEntries> admit(std::string_view command, std::string_view window, std::string_view page) {
   auto address = url::parse(page);
   EXPECT_TRUE(address) << page;
   return table().admit(command, window, window, call_origin_of(std::move(address).value()));
@@ -53,21 +52,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Caller{"main", "https://web.kovel.ir", true}, Caller{"main", "https://WEB.Kovel.IR/APP", true},
         Caller{"main", "HTTPS://web.kovel.ir/", true}, Caller{"main", "https://web.kovel.ir:443/", true},
-        Caller{"main", "https://user:secret@web.kovel.ir/", true},
-        Caller{"main", "https://pemi.kovel.ir/x?y", true}, Caller{"main", "https://a.b.kovel.ir/", true},
-        Caller{"main", "https://web.kovel.ir\\@evil.example/", true},
+        Caller{"main", "https://user:secret@web.kovel.ir/", true}, Caller{"main", "https://pemi.kovel.ir/x?y", true},
+        Caller{"main", "https://a.b.kovel.ir/", true}, Caller{"main", "https://web.kovel.ir\\@evil.example/", true},
         Caller{"main", "http://web.kovel.ir/", false}, Caller{"main", "wss://web.kovel.ir/", false},
         Caller{"main", "https://web.kovel.ir:8443/", false},
         Caller{"main", "https://web.kovel.ir@evil.example/", false},
         Caller{"main", "https://evil.example/?https://web.kovel.ir", false},
         Caller{"main", "https://evil.example/#web.kovel.ir", false},
         Caller{"main", "https://web.kovel.ir.evil.example/", false},
-        Caller{"main", "https://web.kovel.ir%2eevil.example/", false},
-        Caller{"main", "https://evilkovel.ir/", false}, Caller{"main", "https://kovel.ir/", false},
-        Caller{"main", "https://web.kovel.ir./", false},
+        Caller{"main", "https://web.kovel.ir%2eevil.example/", false}, Caller{"main", "https://evilkovel.ir/", false},
+        Caller{"main", "https://kovel.ir/", false}, Caller{"main", "https://web.kovel.ir./", false},
         Caller{"main", "https://web.kov\xD0\xB5l.ir/", false},  // Cyrillic "е"
-        Caller{"main", "http://localhost/", false},
-        Caller{"main", "http://kovel-local.localhost/", false},
+        Caller{"main", "http://localhost/", false}, Caller{"main", "http://kovel-local.localhost/", false},
         Caller{"main", "kovel-local://localhost/splash.html", true},
         Caller{"splash", "kovel-local://localhost/splash.html", false},
         Caller{"main", "kovel-local://evil.example/", false}, Caller{"main", "file:///etc/passwd", false},
@@ -79,11 +75,14 @@ TEST(Admission, MatchesCommandNamesExactly) {
     bool admitted;
   };
   const Case cases[] = {
-      {"kovel_window_ctl", true}, {"pemi_devtools", true},      {"window:inner_size", true},
-      {"tray:new", true},         {"av_scan", false},           {"history", false},
-      {"fm-copy", false},         {"FM_COPY", false},           {"fm_copy ", false},
-      {"", false},                {"window:set_title", false},  {"webview:create", false},
-      {"inner_size", false},      {"window:", false},           {"allow-fm-copy", false},
+      {"kovel_window_ctl", true},  {"pemi_devtools", true},
+      {"window:inner_size", true}, {"tray:new", true},
+      {"av_scan", false},          {"history", false},
+      {"fm-copy", false},          {"FM_COPY", false},
+      {"fm_copy ", false},         {"", false},
+      {"window:set_title", false}, {"webview:create", false},
+      {"inner_size", false},       {"window:", false},
+      {"allow-fm-copy", false},
   };
   for (const Case& c : cases) {
     const auto result = admit(c.command, "main", platform_page);
@@ -111,8 +110,8 @@ TEST(Admission, ListsTheCoveringEntriesInTableOrder) {
 TEST(Admission, RefusesADeniedCommandWhateverItsGrants) {
   AccessTable denying = std::move(build_access_table()).value();
   denying.denied.emplace("tts_speak", std::vector<GrantEntry>{denying.allowed.at("tts_speak").front()});
-  const auto result = denying.admit("tts_speak", "main", "main",
-                                    call_origin_of(url::parse(local_page_address("x")).value()));
+  const auto result =
+      denying.admit("tts_speak", "main", "main", call_origin_of(url::parse(local_page_address("x")).value()));
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Command tts_speak not allowed by ACL");
 }

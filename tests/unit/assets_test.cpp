@@ -55,8 +55,7 @@ TEST(EmbeddedAssets, EveryKeyDecompressesToItsFile) {
   };
   std::set<std::string_view> listed;
   for (const AssetEntry& entry : embedded().listing()) listed.insert(entry.key);
-  EXPECT_EQ(listed, (std::set<std::string_view>{"/index.html", "/vazirmatn.woff2", "/icon.png",
-                                                "/splash.html"}));
+  EXPECT_EQ(listed, (std::set<std::string_view>{"/index.html", "/vazirmatn.woff2", "/icon.png", "/splash.html"}));
 
   for (const auto& [key, file] : files) {
     SCOPED_TRACE(key);
@@ -64,8 +63,7 @@ TEST(EmbeddedAssets, EveryKeyDecompressesToItsFile) {
     ASSERT_FALSE(expected.empty()) << file;
     const std::optional<std::string> body = embedded().get(key);
     ASSERT_TRUE(body.has_value());
-    EXPECT_TRUE(*body == expected)
-        << "decompressed " << body->size() << " bytes, file has " << expected.size();
+    EXPECT_TRUE(*body == expected) << "decompressed " << body->size() << " bytes, file has " << expected.size();
   }
 }
 
@@ -206,8 +204,7 @@ TEST(ServeLocal, NotFoundOnlyWithoutAnIndexPage) {
 
 std::uint32_t big_endian(std::string_view bytes, std::size_t at) {
   std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i)
-    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
   return value;
 }
 
@@ -249,8 +246,7 @@ struct Tag {
 std::vector<Tag> tags_of(const std::string& html) {
   constexpr std::string_view space = " \t\n";
   std::vector<Tag> tags;
-  for (std::size_t open = html.find('<'); open != std::string::npos;
-       open = html.find('<', open + 1)) {
+  for (std::size_t open = html.find('<'); open != std::string::npos; open = html.find('<', open + 1)) {
     const std::size_t close = html.find('>', open);
     if (close == std::string::npos) break;
     const std::string_view inside = std::string_view(html).substr(open + 1, close - open - 1);
@@ -272,10 +268,8 @@ std::vector<Tag> tags_of(const std::string& html) {
 }
 
 // The text from the end of the first `name` tag to the next tag.
-std::string text_after(const std::string& html, const std::vector<Tag>& tags,
-                       std::string_view name) {
-  const auto tag =
-      std::find_if(tags.begin(), tags.end(), [&](const Tag& t) { return t.name == name; });
+std::string text_after(const std::string& html, const std::vector<Tag>& tags, std::string_view name) {
+  const auto tag = std::find_if(tags.begin(), tags.end(), [&](const Tag& t) { return t.name == name; });
   if (tag == tags.end()) return "(no " + std::string(name) + ")";
   return html.substr(tag->end, html.find('<', tag->end) - tag->end);
 }
@@ -290,8 +284,7 @@ TEST_F(SplashPage, DocumentIsPersianRightToLeftUtf8) {
   EXPECT_TRUE(page.starts_with("<!DOCTYPE html>"));
   ASSERT_GE(tags.size(), 4u);
   EXPECT_EQ(tags[1].name, "html");
-  EXPECT_EQ(tags[1].attributes,
-            (std::map<std::string, std::string>{{"lang", "fa"}, {"dir", "rtl"}}));
+  EXPECT_EQ(tags[1].attributes, (std::map<std::string, std::string>{{"lang", "fa"}, {"dir", "rtl"}}));
   EXPECT_EQ(tags[2].name, "head");
   EXPECT_EQ(tags[3].name, "meta");
   EXPECT_EQ(tags[3].attributes, (std::map<std::string, std::string>{{"charset", "utf-8"}}));
@@ -300,8 +293,7 @@ TEST_F(SplashPage, DocumentIsPersianRightToLeftUtf8) {
 }
 
 TEST_F(SplashPage, BodyHoldsTheMarkTheTextsTheBarAndTheScript) {
-  const auto body =
-      std::find_if(tags.begin(), tags.end(), [](const Tag& t) { return t.name == "body"; });
+  const auto body = std::find_if(tags.begin(), tags.end(), [](const Tag& t) { return t.name == "body"; });
   ASSERT_NE(body, tags.end());
   std::vector<std::pair<std::string, std::map<std::string, std::string>>> seen;
   for (auto tag = body + 1; tag != tags.end() && tag->name != "/body"; ++tag) {
@@ -331,8 +323,7 @@ TEST_F(SplashPage, FilesItAsksForAreServed) {
   EXPECT_NE(page.find(R"(font-family: "Vazirmatn";)"), std::string::npos);
   EXPECT_NE(page.find(R"(src: url("vazirmatn.woff2") format("woff2");)"), std::string::npos);
   EXPECT_NE(page.find("font-weight: 100 900;"), std::string::npos);
-  EXPECT_NE(page.find(R"(font-family: "Vazirmatn", "Segoe UI", Tahoma, sans-serif;)"),
-            std::string::npos);
+  EXPECT_NE(page.find(R"(font-family: "Vazirmatn", "Segoe UI", Tahoma, sans-serif;)"), std::string::npos);
   const std::optional<LocalResponse> font = serve_local(embedded(), "/vazirmatn.woff2");
   ASSERT_TRUE(font.has_value());
   EXPECT_EQ(font->content_type, "application/font-woff");
@@ -380,8 +371,7 @@ class SplashScript : public SplashPage {
   }
   // Exit status and standard output (with standard error after it).
   std::pair<int, std::string> run(const std::string& arguments) const {
-    const std::string command =
-        node_ + " " + arguments + " > " + shell_quote((dir_ / "out.txt").string()) + " 2>&1";
+    const std::string command = node_ + " " + arguments + " > " + shell_quote((dir_ / "out.txt").string()) + " 2>&1";
     const int status = std::system(command.c_str());
     return {status, read_text(dir_ / "out.txt")};
   }
@@ -412,16 +402,14 @@ TEST_F(SplashScript, LanguageDecidesTextsAndDirection) {
       {nullptr, "fa", "fa", "rtl", name, tagline},    {"", nullptr, "fa", "rtl", name, tagline},
       {nullptr, nullptr, "fa", "rtl", name, tagline},
   };
-  nlohmann::json request = {{"page", {{"name", name}, {"tagline", tagline}}},
-                            {"cases", nlohmann::json::array()}};
+  nlohmann::json request = {{"page", {{"name", name}, {"tagline", tagline}}}, {"cases", nlohmann::json::array()}};
   for (const Case& c : cases) {
     request["cases"].push_back({{"kvLang", c.kv_lang}, {"browserLanguage", c.browser_language}});
   }
   write("harness.js", language_harness);
   write("cases.json", request.dump());
 
-  const auto [status, output] =
-      run(file("harness.js") + " " + file("splash.js") + " " + file("cases.json"));
+  const auto [status, output] = run(file("harness.js") + " " + file("splash.js") + " " + file("cases.json"));
   ASSERT_EQ(status, 0) << output;
   const nlohmann::json results = nlohmann::json::parse(output, nullptr, false);
   ASSERT_TRUE(results.is_array()) << output;

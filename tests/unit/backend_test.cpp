@@ -24,7 +24,10 @@ TEST_F(BackendRules, EveryCallOnALabelWithoutAWindowSaysSo) {
   const nlohmann::json payload = nullptr;
   const std::pair<const char*, std::function<Result<void>()>> calls[] = {
       {"window_op", [&] { return backend.window_op("ghost", WindowOp::show); }},
-      {"set_inner_size", [&] { return backend.set_inner_size("ghost", {1, 1}); }},
+      {"set_inner_size",
+       [&] {
+         return backend.set_inner_size("ghost", {1, 1});
+       }},
       {"navigate", [&] { return backend.navigate("ghost", "https://a.example/"); }},
       {"show_html", [&] { return backend.show_html("ghost", "<p>"); }},
       {"evaluate_script", [&] { return backend.evaluate_script("ghost", "1"); }},

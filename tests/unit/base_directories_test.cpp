@@ -82,7 +82,8 @@ TEST(BaseDirectories, FollowTheSessionsXdgSettings) {
 }
 
 TEST(BaseDirectories, KnowNoOtherNames) {
-  for (const char* name : {"", "Home", "home ", "app", "app_log", "../home"}) EXPECT_FALSE(base_directory(name, config::identifier)) << name;
+  for (const char* name : {"", "Home", "home ", "app", "app_log", "../home"})
+    EXPECT_FALSE(base_directory(name, config::identifier)) << name;
 }
 
 }  // namespace

@@ -57,13 +57,16 @@ TEST_F(BuiltinCommandsTest, ListenersAreKeptForTheCallingWindowUntilRemovedInThe
     return json{{"error", fmt::format("{}: no listener of {} with id {}", command, event, id.dump())}};
   };
   // Another event's name, or the other scope's command, does not drop it.
-  EXPECT_EQ(call("event:unlisten", {{"event", "pty-exit"}, {"id", page}}), no_listener("event:unlisten", "pty-exit", page));
-  EXPECT_EQ(call("event:unlisten", {{"event", "pty-data"}, {"id", app}}), no_listener("event:unlisten", "pty-data", app));
+  EXPECT_EQ(call("event:unlisten", {{"event", "pty-exit"}, {"id", page}}),
+            no_listener("event:unlisten", "pty-exit", page));
+  EXPECT_EQ(call("event:unlisten", {{"event", "pty-data"}, {"id", app}}),
+            no_listener("event:unlisten", "pty-data", app));
   EXPECT_EQ(call("application:remove_listener", {{"event", "pty-data"}, {"id", page}}),
             no_listener("application:remove_listener", "pty-data", page));
 
   EXPECT_EQ(call("event:unlisten", {{"event", "pty-data"}, {"id", page}}), nullptr);
-  EXPECT_EQ(call("event:unlisten", {{"event", "pty-data"}, {"id", page}}), no_listener("event:unlisten", "pty-data", page));
+  EXPECT_EQ(call("event:unlisten", {{"event", "pty-data"}, {"id", page}}),
+            no_listener("event:unlisten", "pty-data", page));
   EXPECT_EQ(call("application:remove_listener", {{"event", "pty-data"}, {"id", app}}), nullptr);
   EXPECT_EQ((*shell_.resources()->lock(""))->size(), 0u);
 }
@@ -79,11 +82,13 @@ TEST_F(BuiltinCommandsTest, EventNamesAndHandlerIdsAreChecked) {
     }
   }
   EXPECT_EQ(call("event:listen", {{"event", "kovel://update-progress"}, {"handler", "1"}}),
-            json({{"error", "invalid args `handler` for command `event:listen`: expected an integer from 0 to "
-                            "4294967295, found a string"}}));
+            json({{"error",
+                   "invalid args `handler` for command `event:listen`: expected an integer from 0 to "
+                   "4294967295, found a string"}}));
   EXPECT_EQ(call("event:listen", {{"handler", 1}}),
-            json({{"error", "invalid args `event` for command `event:listen`: command event:listen missing required "
-                            "key event"}}));
+            json({{"error",
+                   "invalid args `event` for command `event:listen`: command event:listen missing required "
+                   "key event"}}));
   EXPECT_TRUE(call("event:listen", {{"event", "Az09-/:_"}, {"handler", 0}}).is_number());
   EXPECT_TRUE(shell_.backend().events().empty());
 }
@@ -109,11 +114,14 @@ TEST_F(BuiltinCommandsTest, EmitGoesToEveryPageAndEmitToToOneWindow) {
 TEST_F(BuiltinCommandsTest, ResourceCloseReleasesOnceAndOnlyWhatIsHeld) {
   const json id = call("event:listen", {{"event", "e"}, {"handler", 1}});
   EXPECT_EQ(call("resource:close", {{"rid", id}}), nullptr);
-  EXPECT_EQ(call("resource:close", {{"rid", id}}), json({{"error", fmt::format("resource:close: no resource with id {}", id.dump())}}));
-  EXPECT_EQ(call("resource:close", {{"rid", 4000000}}), json({{"error", "resource:close: no resource with id 4000000"}}));
+  EXPECT_EQ(call("resource:close", {{"rid", id}}),
+            json({{"error", fmt::format("resource:close: no resource with id {}", id.dump())}}));
+  EXPECT_EQ(call("resource:close", {{"rid", 4000000}}),
+            json({{"error", "resource:close: no resource with id 4000000"}}));
   EXPECT_EQ(call("resource:close", {{"rid", -1}}),
-            json({{"error", "invalid args `rid` for command `resource:close`: expected an integer from 0 to "
-                            "4294967295, found -1"}}));
+            json({{"error",
+                   "invalid args `rid` for command `resource:close`: expected an integer from 0 to "
+                   "4294967295, found -1"}}));
 }
 
 TEST_F(BuiltinCommandsTest, PathCommandsAnswerWithTheirRules) {
@@ -155,9 +163,11 @@ TEST_F(BuiltinCommandsTest, PathsMustBeUtf8WithoutNul) {
       {"path:basename", {{"path", "a"}, {"ext", nul}}, "path:basename: `ext` holds a NUL character"},
       {"path:join", {{"paths", {"a", nul}}}, "path:join: `paths` item 1 holds a NUL character"},
       {"path:resolve", {{"paths", {broken}}}, "path:resolve: `paths` item 0 is not valid UTF-8"},
-      {"path:is_absolute", {{"path", 7}},
+      {"path:is_absolute",
+       {{"path", 7}},
        "invalid args `path` for command `path:is_absolute`: expected a string, found a number"},
-      {"path:join", {{"paths", "a"}},
+      {"path:join",
+       {{"paths", "a"}},
        "invalid args `paths` for command `path:join`: expected an array of strings, found a string"},
       {"path:base_directory", {{"directory", "nowhere"}}, "path:base_directory: nowhere is not known here"},
   };

@@ -38,11 +38,10 @@ TEST(CommandTables, AgreeWithTheOwnCommandList) {
       EXPECT_EQ(runs, own->runs) << command.name;
     }
   }
-  for (const char* shell_command : {"kovel_app_ready", "kovel_gate_open", "kovel_gate_show", "kovel_window_ctl",
-                                    "kovel_open_window", "kovel_open_app_window", "tts_available", "tts_speak",
-                                    "tts_stop", "kovel_signin_state",
-                                    "kovel_signin_mint", "kovel_signin_share", "kovel_signin_forget",
-                                    "kovel_signin_forget_here"})
+  for (const char* shell_command :
+       {"kovel_app_ready", "kovel_gate_open", "kovel_gate_show", "kovel_window_ctl", "kovel_open_window",
+        "kovel_open_app_window", "tts_available", "tts_speak", "tts_stop", "kovel_signin_state", "kovel_signin_mint",
+        "kovel_signin_share", "kovel_signin_forget", "kovel_signin_forget_here"})
     EXPECT_TRUE(registered.contains(shell_command)) << shell_command;
 }
 

@@ -5,9 +5,9 @@
 #include <atomic>
 #include <future>
 
+#include "shell/shell.h"
 #include "support/answers.h"
 #include "support/test_backend.h"
-#include "shell/shell.h"
 
 namespace kovel::shell {
 namespace {
@@ -22,8 +22,7 @@ struct Counter {
 std::promise<void>* async_gate = nullptr;  // lets a test hold an async command open
 
 const CommandSpec probe_commands[] = {
-    {"t_echo", Runner::main_thread,
-     [](CommandContext& c) -> Result<json> { return json(c.args().text("text")); }},
+    {"t_echo", Runner::main_thread, [](CommandContext& c) -> Result<json> { return json(c.args().text("text")); }},
     {"t_async", Runner::async,
      [](CommandContext& c) -> Result<json> {
        const std::uint32_t n = c.args().u32("n");
@@ -59,8 +58,7 @@ class DispatcherTest : public ::testing::Test {
     shell_.dispatcher().add(probe_commands);
   }
 
-  bool dispatch(const std::string& id, std::string command, json payload,
-                std::optional<std::string> window = "main") {
+  bool dispatch(const std::string& id, std::string command, json payload, std::optional<std::string> window = "main") {
     Call call = answers_.call(id, std::move(command), std::move(payload), std::move(window));
     const bool handled = shell_.dispatcher().dispatch(std::move(call), shell_.app());
     return handled;

@@ -237,7 +237,8 @@ TEST(DownloadFolders, RefuseLinksAndFoldersOthersCanWrite) {
     const auto link = shell.folder("kovel-bodrin") / "a.exe";
     std::filesystem::create_symlink(target, link);
     EXPECT_EQ(shell.call("kovel_bodrin_begin", {{"filename", "a.exe"}}), link.string());
-    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(link))) << "the link itself is replaced";
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(link)))
+        << "the link itself is replaced";
     EXPECT_EQ(shell.call("kovel_bodrin_chunk", {{"data", base64::encode(std::string_view("new"))}}), 3);
     EXPECT_EQ(read_file(target), "keep");
   }

@@ -43,8 +43,9 @@ TEST(FamilyPreamble, TakesTheArgumentsThenTheGateThenTheCallerThenTheLock) {
   calls.states().manage(std::make_shared<Guarded<Counter>>());
   ASSERT_TRUE(calls.backend().navigate("main", std::string(config::start_url)));
   const json add = {{"add", 1}};
-  EXPECT_EQ(calls.call("probe_own", {{"add", "one"}}, "private-b"),
-            refusal("invalid args `add` for command `probe_own`: expected an integer from 0 to 4294967295, found a string"));
+  EXPECT_EQ(
+      calls.call("probe_own", {{"add", "one"}}, "private-b"),
+      refusal("invalid args `add` for command `probe_own`: expected an integer from 0 to 4294967295, found a string"));
 
   if (auto gate = config::panel_gate(probe.panel); !gate) {
     for (const char* command : {"probe_any", "probe_own", "probe_breaks"})

@@ -75,9 +75,8 @@ TEST(WebErrorStatus, FollowsTheNetworkLayersFailure) {
 TEST(PageEventScript, QuotesTheNameAndPayloadTextAndRefusesOtherNames) {
   const auto script = page_event_script("kovel://update-progress", json{{"text", "a\"b</script>"}});
   ASSERT_TRUE(script);
-  EXPECT_EQ(*script,
-            R"x(window.__KOVEL_IPC__&&window.__KOVEL_IPC__.dispatch("kovel://update-progress", )x"
-            R"x("{\"text\":\"a\\\"b</script>\"}"))x");
+  EXPECT_EQ(*script, R"x(window.__KOVEL_IPC__&&window.__KOVEL_IPC__.dispatch("kovel://update-progress", )x"
+                     R"x("{\"text\":\"a\\\"b</script>\"}"))x");
   EXPECT_TRUE(page_event_script("pty_output:7/a-b", std::string("\xff")));  // bad UTF-8 is replaced
   for (const std::string_view name : {"", "a b", "a\"", "a'", "a);x(", "é"}) {
     EXPECT_FALSE(page_event_script(name, nullptr)) << name;
@@ -101,8 +100,8 @@ TEST(InvokeMessage, ReadsTheArgumentsTextWithinLimitsThatCountOnlyThePagesOwn) {
     return text + "0" + std::string(levels, '}');
   };
   const std::string too_deep_text = fmt::format("the call's arguments nest deeper than {} levels", max_payload_depth);
-  for (const std::size_t levels : {std::size_t{1}, std::size_t{64}, std::size_t{65}, max_payload_depth,
-                                   max_payload_depth + 1}) {
+  for (const std::size_t levels :
+       {std::size_t{1}, std::size_t{64}, std::size_t{65}, max_payload_depth, max_payload_depth + 1}) {
     const bool within = levels <= max_payload_depth;
     for (const std::string& text : {arrays(levels, ""), arrays(levels, "0"), objects(levels)}) {
       const auto read = read_invoke_message("c", text);
@@ -121,7 +120,8 @@ TEST(InvokeMessage, AnswersAsTheBridgeScriptReadsThem) {
       {{true, json{{"b", 1}, {"a", "x"}}}, R"({"ok":true,"value":{"a":"x","b":1}})"},
       {{false, "bad \"name\""}, R"({"ok":false,"value":"bad \"name\""})"},
       {{true, "\xc3\xa9\xff"}, "{\"ok\":true,\"value\":\"\xc3\xa9\xef\xbf\xbd\"}"},
-      {{true, JsonWriter().raw("[").string("as written").raw(",{}]").take()}, R"({"ok":true,"value":["as written",{}]})"},
+      {{true, JsonWriter().raw("[").string("as written").raw(",{}]").take()},
+       R"({"ok":true,"value":["as written",{}]})"},
   };
   for (const auto& [answer, envelope] : cases) EXPECT_EQ(answer_envelope(answer), envelope);
 }
@@ -167,8 +167,8 @@ class GtkBackendTest : public ::testing::Test {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     assets_ = new config::AssetProvider(config::embedded_asset_table());
     backend_ = new GtkBackend(*assets_);
-    backend_->set_invoke_handler({[](Call call, const config::CallOrigin& origin) { answer(std::move(call), origin); },
-                                  {"chunk"}});
+    backend_->set_invoke_handler(
+        {[](Call call, const config::CallOrigin& origin) { answer(std::move(call), origin); }, {"chunk"}});
   }
 
   void SetUp() override {
@@ -343,7 +343,8 @@ TEST_F(GtkBackendTest, ALongBase64DataIsDecodedApartOnlyForTheCommandThatTakesIt
 
 TEST_F(GtkBackendTest, RequestsFromOtherThreadsArePostedToTheMainThread) {
   auto far = local_window("far");
-  far.initialization_script += R"(;__KOVEL__.event.listen("kovel://probe", (e) => __KOVEL__.core.invoke("heard", e.payload)))";
+  far.initialization_script +=
+      R"(;__KOVEL__.event.listen("kovel://probe", (e) => __KOVEL__.core.invoke("heard", e.payload)))";
   Result<void> created = error("not yet");
   std::thread creator([&] { created = backend_->create_window(far); });
   ASSERT_TRUE(spin_until([] { return called("loaded"); })) << "the creator waits for the main thread";

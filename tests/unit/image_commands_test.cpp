@@ -69,21 +69,31 @@ TEST_F(ImageCommandsTest, BadPixelsSizesAndBytesAreRefused) {
     std::string error;
   };
   const Case cases[] = {
-      {"image:from_rgba", {{"rgba", ""}, {"width", 0}, {"height", 0}}, "image:from_rgba: an image of 0×0 pixels has no pixels"},
-      {"image:from_rgba", {{"rgba", quad_rgba}, {"width", 0}, {"height", 4}},
+      {"image:from_rgba",
+       {{"rgba", ""}, {"width", 0}, {"height", 0}},
+       "image:from_rgba: an image of 0×0 pixels has no pixels"},
+      {"image:from_rgba",
+       {{"rgba", quad_rgba}, {"width", 0}, {"height", 4}},
        "image:from_rgba: an image of 0×4 pixels has no pixels"},
-      {"image:from_rgba", {{"rgba", "AAAAAAAAAAAAAAAA"}, {"width", 2}, {"height", 2}},
+      {"image:from_rgba",
+       {{"rgba", "AAAAAAAAAAAAAAAA"}, {"width", 2}, {"height", 2}},
        "image:from_rgba: 12 bytes of pixels given, 16 expected"},
-      {"image:from_rgba", {{"rgba", quad_rgba}, {"width", 65536}, {"height", 65536}},
+      {"image:from_rgba",
+       {{"rgba", quad_rgba}, {"width", 65536}, {"height", 65536}},
        "image:from_rgba: 16 bytes of pixels given, 17179869184 expected"},
-      {"image:from_rgba", {{"rgba", "AAAAAA=="}, {"width", 4294967295u}, {"height", 4294967295u}},
+      {"image:from_rgba",
+       {{"rgba", "AAAAAA=="}, {"width", 4294967295u}, {"height", 4294967295u}},
        "image:from_rgba: 4 bytes of pixels given, 4294967295×4294967295×4 expected"},
-      {"image:from_rgba", {{"rgba", "not base64"}, {"width", 1}, {"height", 1}},
+      {"image:from_rgba",
+       {{"rgba", "not base64"}, {"width", 1}, {"height", 1}},
        "image:from_rgba: `rgba` is not base64 text"},
-      {"image:from_rgba", {{"rgba", {255, 0, 0, 255}}, {"width", 1}, {"height", 1}},
+      {"image:from_rgba",
+       {{"rgba", {255, 0, 0, 255}}, {"width", 1}, {"height", 1}},
        "invalid args `rgba` for command `image:from_rgba`: expected a string, found an array"},
-      {"image:from_rgba", {{"rgba", "AAAAAA=="}, {"width", 1.5}, {"height", 1}},
-       "invalid args `width` for command `image:from_rgba`: expected an integer from 0 to 4294967295, found a fraction"},
+      {"image:from_rgba",
+       {{"rgba", "AAAAAA=="}, {"width", 1.5}, {"height", 1}},
+       "invalid args `width` for command `image:from_rgba`: expected an integer from 0 to 4294967295, found a "
+       "fraction"},
       {"image:from_bytes", {{"bytes", ""}}, "image:from_bytes: no bytes given"},
       {"image:from_bytes", {{"bytes", "*"}}, "image:from_bytes: `bytes` is not base64 text"},
   };
@@ -99,7 +109,8 @@ TEST_F(ImageCommandsTest, BadPixelsSizesAndBytesAreRefused) {
 TEST_F(ImageCommandsTest, PathsThatCannotNameAFileAreRefused) {
   EXPECT_EQ(call("image:from_path", {{"path", std::string("a.png\0.jpg", 10)}}),
             json({{"error", "image:from_path: `path` holds a NUL character"}}));
-  EXPECT_EQ(call("image:from_path", {{"path", "\xff.png"}}), json({{"error", "image:from_path: `path` is not valid UTF-8"}}));
+  EXPECT_EQ(call("image:from_path", {{"path", "\xff.png"}}),
+            json({{"error", "image:from_path: `path` is not valid UTF-8"}}));
   const json missing = call("image:from_path", {{"path", "/nonexistent/kovel.png"}});
   EXPECT_TRUE(missing.value("error", "").starts_with("image:from_path: cannot read the image: ")) << missing;
   EXPECT_NE(missing.value("error", "").find("/nonexistent/kovel.png"), std::string::npos) << missing;
@@ -110,7 +121,8 @@ TEST_F(ImageCommandsTest, ReleasedUnknownAndForeignIdsAreRefused) {
   ASSERT_TRUE(rid.is_number()) << rid;
   EXPECT_EQ(call("resource:close", {{"rid", rid}}), nullptr);
   for (const char* command : {"image:rgba", "image:size"}) {
-    EXPECT_EQ(call(command, {{"rid", rid}}), json({{"error", fmt::format("{}: no resource with id {}", command, rid.dump())}}));
+    EXPECT_EQ(call(command, {{"rid", rid}}),
+              json({{"error", fmt::format("{}: no resource with id {}", command, rid.dump())}}));
     EXPECT_EQ(call(command, {{"rid", "1"}}),
               json({{"error", fmt::format("invalid args `rid` for command `{}`: expected an integer from 0 to "
                                           "4294967295, found a string",
@@ -125,7 +137,8 @@ TEST_F(ImageCommandsTest, ReleasedUnknownAndForeignIdsAreRefused) {
 TEST_F(ImageCommandsTest, TenThousandImagesMadeAndReleasedLeaveNothingHeld) {
   const std::string pixel = base64::encode(std::string_view("\x10\x20\x30\x40", 4));
   std::vector<json> rids;
-  for (int i = 0; i < 10000; ++i) rids.push_back(call("image:from_rgba", {{"rgba", pixel}, {"width", 1}, {"height", 1}}));
+  for (int i = 0; i < 10000; ++i)
+    rids.push_back(call("image:from_rgba", {{"rgba", pixel}, {"width", 1}, {"height", 1}}));
   EXPECT_EQ(held(), 10000u);
   for (const json& rid : rids) ASSERT_EQ(call("resource:close", {{"rid", rid}}), nullptr) << rid;
   EXPECT_EQ(held(), 0u);

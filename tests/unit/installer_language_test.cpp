@@ -56,17 +56,15 @@ TEST(InstallerLanguage, ReadsTheLastWordAsAnUnsigned32BitNumber) {
 
 TEST(InstallerLanguage, MapsThePrimaryLanguage) {
   const std::pair<std::uint32_t, std::string_view> cases[] = {
-      {1065, "fa"}, {0x29, "fa"}, {0x8C29, "fa"}, {0x10429, "fa"}, {1033, "en"}, {2057, "en"},
-      {1025, "ar"}, {0x3801, "ar"}, {1031, ""}, {0x428, ""}, {0x42A, ""}, {0, ""},
+      {1065, "fa"}, {0x29, "fa"},   {0x8C29, "fa"}, {0x10429, "fa"}, {1033, "en"}, {2057, "en"},
+      {1025, "ar"}, {0x3801, "ar"}, {1031, ""},     {0x428, ""},     {0x42A, ""},  {0, ""},
   };
   for (const auto& [identifier, code] : cases) EXPECT_EQ(language_code(identifier), code) << identifier;
 }
 
 class InstallerLanguageLookup : public ::testing::Test {
  protected:
-  InstallerLanguageLookup() : programs_(ProgramDirectory::Search::only) {
-    programs_.add_stand_in("reg");
-  }
+  InstallerLanguageLookup() : programs_(ProgramDirectory::Search::only) { programs_.add_stand_in("reg"); }
 
   std::string data_path() const { return (programs_.path() / "registry").string(); }
 
@@ -87,9 +85,8 @@ class InstallerLanguageLookup : public ::testing::Test {
 
 TEST_F(InstallerLanguageLookup, AsksRegForTheMakersKeyAndReadsItsValue) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"1065", "fa"},  {"1033", "en"},  {"1025", "ar"},        {"1031", ""},
-      {"+1065", "fa"}, {"-1065", ""},   {"0x429", ""},         {"4294967296", ""},
-      {"", ""},
+      {"1065", "fa"}, {"1033", "en"}, {"1025", "ar"},     {"1031", ""}, {"+1065", "fa"},
+      {"-1065", ""},  {"0x429", ""},  {"4294967296", ""}, {"", ""},
   };
   for (const auto& [data, language] : cases) {
     std::filesystem::remove(data_path());

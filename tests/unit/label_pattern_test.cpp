@@ -11,12 +11,11 @@ TEST(LabelPattern, MatchesTheWholeLabelWithStarsAsAnyRun) {
     bool matches;
   };
   const Case cases[] = {
-      {"main", "main", true},       {"main", "mainx", false},     {"main", "", false},
-      {"main", "MAIN", false},      {"a-*", "a-", true},          {"a-*", "a-b-c", true},
-      {"a-*", "a", false},          {"*", "", true},              {"*", "anything", true},
-      {"*-x", "a-x", true},         {"*-x", "a-xy", false},       {"a*b*c", "abc", true},
-      {"a*b*c", "aXbYc", true},     {"a*b*c", "acb", false},      {"a*a", "a", false},
-      {"a*a", "aa", true},          {"**", "x", true},            {"a*bc*bc", "abcbc", true},
+      {"main", "main", true},   {"main", "mainx", false},   {"main", "", false},    {"main", "MAIN", false},
+      {"a-*", "a-", true},      {"a-*", "a-b-c", true},     {"a-*", "a", false},    {"*", "", true},
+      {"*", "anything", true},  {"*-x", "a-x", true},       {"*-x", "a-xy", false}, {"a*b*c", "abc", true},
+      {"a*b*c", "aXbYc", true}, {"a*b*c", "acb", false},    {"a*a", "a", false},    {"a*a", "aa", true},
+      {"**", "x", true},        {"a*bc*bc", "abcbc", true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(LabelPattern(std::string(c.pattern)).matches(c.label), c.matches) << c.pattern << " ~ " << c.label;

@@ -35,7 +35,9 @@ const CommandSpec readers[] = {
                            c.args().f32_or("f", 1.0f)});
      }},
     {"p_flags", Runner::main_thread,
-     [](CommandContext& c) -> Result<json> { return json::array({c.args().boolean("a"), c.args().boolean_or("b", true)}); }},
+     [](CommandContext& c) -> Result<json> {
+       return json::array({c.args().boolean("a"), c.args().boolean_or("b", true)});
+     }},
     {"p_state", Runner::main_thread,
      [](CommandContext& c) -> Result<json> {
        auto state = c.state<Tally>("state");
@@ -89,15 +91,24 @@ class Malformed {
 
   json value(int depth = 0) {
     switch (below(depth > 3 ? 9 : 11)) {
-      case 0: return nullptr;
-      case 1: return below(2) == 0;
-      case 2: return std::uniform_int_distribution<std::int64_t>()(random_);
-      case 3: return std::uniform_int_distribution<std::uint64_t>()(random_);
-      case 4: return std::uniform_real_distribution<double>(-1e40, 1e40)(random_);
-      case 5: return below(2) ? 65536 : -1;
-      case 6: return std::string(static_cast<std::size_t>(below(3) == 0 ? 100000 : below(20)), 'x');
-      case 7: return "\xD8\xA7\xD9\x84";
-      case 8: return below(2) ? std::numeric_limits<double>::quiet_NaN() : 4294967296.0;
+      case 0:
+        return nullptr;
+      case 1:
+        return below(2) == 0;
+      case 2:
+        return std::uniform_int_distribution<std::int64_t>()(random_);
+      case 3:
+        return std::uniform_int_distribution<std::uint64_t>()(random_);
+      case 4:
+        return std::uniform_real_distribution<double>(-1e40, 1e40)(random_);
+      case 5:
+        return below(2) ? 65536 : -1;
+      case 6:
+        return std::string(static_cast<std::size_t>(below(3) == 0 ? 100000 : below(20)), 'x');
+      case 7:
+        return "\xD8\xA7\xD9\x84";
+      case 8:
+        return below(2) ? std::numeric_limits<double>::quiet_NaN() : 4294967296.0;
       case 9: {
         json list = json::array();
         for (int i = below(4); i > 0; --i) list.push_back(value(depth + 1));
@@ -120,10 +131,15 @@ class Malformed {
     static const std::vector<std::string_view> names = every_command_name();
     std::string chosen(names[static_cast<std::size_t>(below(static_cast<int>(names.size())))]);
     switch (below(6)) {
-      case 0: return chosen + " ";
-      case 1: chosen[0] = 'P'; return chosen;
-      case 2: return "unknown_" + chosen;
-      default: return chosen;
+      case 0:
+        return chosen + " ";
+      case 1:
+        chosen[0] = 'P';
+        return chosen;
+      case 2:
+        return "unknown_" + chosen;
+      default:
+        return chosen;
     }
   }
 
@@ -131,13 +147,16 @@ class Malformed {
   // object, sometimes text that is not JSON at all, sometimes raw bytes.
   std::variant<Payload, std::string> payload() {
     switch (below(10)) {
-      case 0: return Payload(Bytes{1, 2, 3});
-      case 1: return std::string(static_cast<std::size_t>(below(5000)) + 200, '[');
+      case 0:
+        return Payload(Bytes{1, 2, 3});
+      case 1:
+        return std::string(static_cast<std::size_t>(below(5000)) + 200, '[');
       case 2: {
         std::string text = value().dump();
         return text.substr(0, static_cast<std::size_t>(below(static_cast<int>(text.size()) + 1)));
       }
-      case 3: return Payload(value());
+      case 3:
+        return Payload(value());
       default: {
         json object = json::object();
         for (int i = below(6); i > 0; --i) object[key()] = value();

@@ -93,10 +93,10 @@ TEST_F(MessageReader, DecodesOnlyWhatTheChunkRulesReadAlike) {
     Road road;
   };
   const Case cases[] = {
-      {"", Road::taken},          {"QUI=", Road::taken},     {"QQ==", Road::taken},     {" \t\r\n", Road::taken},
-      {"QU I\n", Road::either},   {"QUI", Road::either},     {"QQ", Road::either},      {"QR", Road::either},
-      {"Q", Road::either},        {"QUI=x", Road::either},   {"QUJD=", Road::either},   {"QQ=", Road::either},
-      {"QUI=QUI=", Road::either}, {"-_", Road::either},      {"\v", Road::either},      {"\f", Road::left},
+      {"", Road::taken},          {"QUI=", Road::taken},      {"QQ==", Road::taken},          {" \t\r\n", Road::taken},
+      {"QU I\n", Road::either},   {"QUI", Road::either},      {"QQ", Road::either},           {"QR", Road::either},
+      {"Q", Road::either},        {"QUI=x", Road::either},    {"QUJD=", Road::either},        {"QQ=", Road::either},
+      {"QUI=QUI=", Road::either}, {"-_", Road::either},       {"\v", Road::either},           {"\f", Road::left},
       {"\xc3\xa9", Road::either}, {"\xc5\x81", Road::either}, {"\xe3\xb4\x8a", Road::either},  // é, Ł, U+3D0A
   };
   for (const Case& c : cases) {
@@ -131,11 +131,17 @@ TEST_F(MessageReader, PutsDataBackAmongTheArgumentsOfEveryOtherMessage) {
     const char* maker;
     json arguments;
   } cases[] = {
-      {"a short text", body.substr(0, 1000), R"((data) => ({key: "k", command: "c", args: "{}", data}))",
+      {"a short text",
+       body.substr(0, 1000),
+       R"((data) => ({key: "k", command: "c", args: "{}", data}))",
        {{"data", body.substr(0, 1000)}}},
-      {"a command that takes its data as it is", body, R"((data) => ({key: "k", command: "d", args: '{"n":1}', data}))",
+      {"a command that takes its data as it is",
+       body,
+       R"((data) => ({key: "k", command: "d", args: '{"n":1}', data}))",
        {{"data", body}, {"n", 1}}},
-      {"a text to be escaped", "a\"\\\n\xc3\xa9", R"((data) => ({key: "k", command: "d", args: "{}", data}))",
+      {"a text to be escaped",
+       "a\"\\\n\xc3\xa9",
+       R"((data) => ({key: "k", command: "d", args: "{}", data}))",
        {{"data", "a\"\\\n\xc3\xa9"}}},
   };
   for (const auto& c : cases) {
@@ -158,11 +164,11 @@ TEST_F(MessageReader, ReadsTheCallsTextsAndRefusesEveryOtherShape) {
   // is refused as any unknown one.
   EXPECT_EQ(read("", R"(() => ({key: "k", command: "a:b\uD800", args: "{}"}))")->command, "a:b\xef\xbf\xbd");
 
-  for (const char* maker : {R"(() => 42)", R"(() => ({key: "k"}))", R"(() => ({key: "k", command: 1, args: "{}"}))",
-                            R"(() => ({key: "k", command: "c", args: {}}))",
-                            R"(() => ({key: "k", command: "c", args: "{}", data: 1}))",
-                            R"(() => ({key: "k", command: "c", data: "QUJD"}))",
-                            R"(() => ({key: "k", command: "c", args: "[]", data: "QUJD"}))"}) {
+  for (const char* maker :
+       {R"(() => 42)", R"(() => ({key: "k"}))", R"(() => ({key: "k", command: 1, args: "{}"}))",
+        R"(() => ({key: "k", command: "c", args: {}}))", R"(() => ({key: "k", command: "c", args: "{}", data: 1}))",
+        R"(() => ({key: "k", command: "c", data: "QUJD"}))",
+        R"(() => ({key: "k", command: "c", args: "[]", data: "QUJD"}))"}) {
     const auto read_shape = read("", maker);
     ASSERT_FALSE(read_shape) << maker;
     EXPECT_EQ(read_shape.error(), invalid_invoke_message) << maker;

@@ -28,8 +28,8 @@ TEST(SemanticVersion, ReadsCorePreReleaseAndBuild) {
   EXPECT_EQ(full->patch, 3u);
   EXPECT_EQ(full->pre_release, "rc.1");
   EXPECT_EQ(full->build, "build-7");
-  for (std::string_view bad : {"", "1", "1.0", "1.0.", "01.0.1", "1.0.1-", "1.0.1+", "1.0.1-a..b", "1.0.x",
-                               "1.0.1.2", "-1.0.1", "1.0.99999999999999999999", " 1.0.1"})
+  for (std::string_view bad : {"", "1", "1.0", "1.0.", "01.0.1", "1.0.1-", "1.0.1+", "1.0.1-a..b", "1.0.x", "1.0.1.2",
+                               "-1.0.1", "1.0.99999999999999999999", " 1.0.1"})
     EXPECT_FALSE(parse_semantic_version(bad)) << bad;
 }
 

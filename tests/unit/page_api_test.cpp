@@ -100,7 +100,8 @@ TEST(PageApi, EachMethodInvokesItsCommandWithTheArgumentsItIsGiven) {
 
   ASSERT_EQ(answer["toShell"].size(), methods.size() + 1);
   for (std::size_t i = 0; i < methods.size(); ++i) {
-    EXPECT_EQ(answer["toShell"][i], json({{"key", "page-key"}, {"command", methods[i].command}, {"args", json({{"n", i}}).dump()}}))
+    EXPECT_EQ(answer["toShell"][i],
+              json({{"key", "page-key"}, {"command", methods[i].command}, {"args", json({{"n", i}}).dump()}}))
         << methods[i].path;
     const json& result = answer["results"][i];
     if (methods[i].command == "window:inner_size") {

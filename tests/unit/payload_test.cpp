@@ -21,8 +21,8 @@ TEST(Payload, ReadsJsonWithinItsDepthAndSizeLimits) {
 
   // The JSON library would end the text at a NUL.
   using namespace std::string_view_literals;
-  for (std::string_view bad : {""sv, "{"sv, "{\"a\":}"sv, "nul"sv, "\"\xff\""sv, "[1,]"sv, "{} {}"sv, "[1]\0x"sv, "{}\0"sv,
-                               "\0"sv}) {
+  for (std::string_view bad :
+       {""sv, "{"sv, "{\"a\":}"sv, "nul"sv, "\"\xff\""sv, "[1,]"sv, "{} {}"sv, "[1]\0x"sv, "{}\0"sv, "\0"sv}) {
     const auto result = parse_payload(bad);
     ASSERT_FALSE(result) << bad;
     EXPECT_TRUE(result.error().starts_with("the call's arguments are not JSON")) << result.error();
@@ -69,13 +69,50 @@ void expect_as_the_library_reads(std::string_view text) {
 
 TEST(Payload, ReadsEveryTextAsTheJsonLibraryDoes) {
   const char* texts[] = {
-      R"({"data":"QUJD"})", R"({"key":"k","command":"c","args":{"data":"QUJD"}})", "0", "-0", "1", "-1",
-      "18446744073709551615", "18446744073709551616", "-9223372036854775808", "-9223372036854775809",
-      "9223372036854775807", "9223372036854775808", "1.5", "1e3", "1E-2", "-0.0", "[1,2.5,-3]",
-      R"({"a":1,"a":2})", R"({"b":1,"a":2})", R"("\u00e9\ud83d\ude00")", R"("\ud800")", R"("\udc00x")",
-      R"("a\u0000b")", "\"\xc3\xa9\"", "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"\xc0\xaf\"",
-      "\xef\xbb\xbf{}", " \t\n\r{}\n", "{}\f", "[]x", "\"\t\"", R"("\/\b\f\n\r\t\"\\")", "true", "false",
-      "null", "[[[[[]]]]]", R"({"":{"":[null,true,false,""]}})", "01", "1.", ".5", "+1", "[1e400]", "NaN",
+      R"({"data":"QUJD"})",
+      R"({"key":"k","command":"c","args":{"data":"QUJD"}})",
+      "0",
+      "-0",
+      "1",
+      "-1",
+      "18446744073709551615",
+      "18446744073709551616",
+      "-9223372036854775808",
+      "-9223372036854775809",
+      "9223372036854775807",
+      "9223372036854775808",
+      "1.5",
+      "1e3",
+      "1E-2",
+      "-0.0",
+      "[1,2.5,-3]",
+      R"({"a":1,"a":2})",
+      R"({"b":1,"a":2})",
+      R"("\u00e9\ud83d\ude00")",
+      R"("\ud800")",
+      R"("\udc00x")",
+      R"("a\u0000b")",
+      "\"\xc3\xa9\"",
+      "\"\xed\xa0\x80\"",
+      "\"\xf4\x90\x80\x80\"",
+      "\"\xc0\xaf\"",
+      "\xef\xbb\xbf{}",
+      " \t\n\r{}\n",
+      "{}\f",
+      "[]x",
+      "\"\t\"",
+      R"("\/\b\f\n\r\t\"\\")",
+      "true",
+      "false",
+      "null",
+      "[[[[[]]]]]",
+      R"({"":{"":[null,true,false,""]}})",
+      "01",
+      "1.",
+      ".5",
+      "+1",
+      "[1e400]",
+      "NaN",
   };
   for (const char* text : texts) expect_as_the_library_reads(text);
 
@@ -113,9 +150,15 @@ TEST(Payload, ReadsMangledTextsAsTheJsonLibraryDoes) {
       const std::size_t at = next() % text.size();
       const char symbol = alphabet[next() % (sizeof(alphabet) - 1)];
       switch (next() % 3) {
-        case 0: text[at] = symbol; break;
-        case 1: text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), symbol); break;
-        default: text.erase(at, 1); break;
+        case 0:
+          text[at] = symbol;
+          break;
+        case 1:
+          text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), symbol);
+          break;
+        default:
+          text.erase(at, 1);
+          break;
       }
     }
     expect_as_the_library_reads(text);

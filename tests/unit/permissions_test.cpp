@@ -81,15 +81,15 @@ TEST(BuiltinManifests, HoldTheGroupsWithTheirDefaultSets) {
   EXPECT_EQ(admitted, 92u);
 
   const std::vector<std::string> top_level = manifests.at(std::string(builtin_defaults_key)).default_set->permissions;
-  const std::vector<std::string> expected = {"path:default",        "event:default", "window:default",
-                                             "webview:default",     "application:default", "image:default",
-                                             "resource:default",    "menu:default",  "tray:default"};
+  const std::vector<std::string> expected = {"path:default",     "event:default",       "window:default",
+                                             "webview:default",  "application:default", "image:default",
+                                             "resource:default", "menu:default",        "tray:default"};
   EXPECT_EQ(top_level, expected);
 }
 
 TEST(BuiltinManifests, AdmitPerGroupAsTheDefaultsSay) {
   const std::map<std::string_view, std::pair<int, int>> expected = {
-      {"application", {15, 8}}, {"event", {4, 4}}, {"image", {5, 5}},     {"menu", {22, 22}},   {"path", {8, 8}},
+      {"application", {15, 8}}, {"event", {4, 4}},  {"image", {5, 5}},    {"menu", {22, 22}},   {"path", {8, 8}},
       {"resource", {1, 1}},     {"tray", {12, 12}}, {"webview", {18, 4}}, {"window", {78, 28}},
   };
   std::map<std::string_view, std::pair<int, int>> counted;

@@ -12,15 +12,30 @@ namespace {
 using nlohmann::json;
 
 const std::vector<std::string> corpus = {
-    "", "a", "/", "//", "///", "/a", "a/", "/a/b/", "a/b//", "a/b", "/a/b/c.txt", ".", "..", "...", "./", "../",
-    ".a", "a.", "..a", ".a.b", "a/.b", "a..", "a.b.", "/a/b.c/", "a/..", "a/../", "../../a", "/../a", "/..",
-    "a/./b/../../..", "a/b/../../", "./a/./b/.", "/a/../../b", "x/y.tar.gz", "x/.hidden.txt", "é/ü.ß",
-    "a b/c d.e f", "/tmp/", "..//..//a//", "a/.../b",
+    "",           "a",           "/",          "//",          "///",
+    "/a",         "a/",          "/a/b/",      "a/b//",       "a/b",
+    "/a/b/c.txt", ".",           "..",         "...",         "./",
+    "../",        ".a",          "a.",         "..a",         ".a.b",
+    "a/.b",       "a..",         "a.b.",       "/a/b.c/",     "a/..",
+    "a/../",      "../../a",     "/../a",      "/..",         "a/./b/../../..",
+    "a/b/../../", "./a/./b/.",   "/a/../../b", "x/y.tar.gz",  "x/.hidden.txt",
+    "é/ü.ß",      "a b/c d.e f", "/tmp/",      "..//..//a//", "a/.../b",
 };
 
 const std::vector<std::vector<std::string>> part_lists = {
-    {}, {""}, {"", ""}, {"a", "", "b"}, {"/", "a"}, {"a/", "/b/"}, {"a", "../../b"}, {"/a", "b", "../c/"},
-    {"a", "/b", "c"}, {"/a/", ""}, {"../", "x"}, {".", "."}, {"/x", "/y/", "z/.."},
+    {},
+    {""},
+    {"", ""},
+    {"a", "", "b"},
+    {"/", "a"},
+    {"a/", "/b/"},
+    {"a", "../../b"},
+    {"/a", "b", "../c/"},
+    {"a", "/b", "c"},
+    {"/a/", ""},
+    {"../", "x"},
+    {".", "."},
+    {"/x", "/y/", "z/.."},
 };
 
 json text_answers(const std::function<std::string(const std::string&)>& rule) {
@@ -91,13 +106,21 @@ TEST(PosixPath, BasenameDropsOnlyAProperSuffix) {
     std::string_view path, suffix, basename;
   };
   const Case cases[] = {
-      {"/a/b.js", ".js", "b"},  {"/a/b.js/", ".js", "b"}, {"b.js", "s", "b.j"}, {"b.js", ".ts", "b.js"},
-      {"xjs", ".js", "xjs"},    {"aaa", "a", "aa"},       {"x/", "x", "x"},
+      {"/a/b.js", ".js", "b"},
+      {"/a/b.js/", ".js", "b"},
+      {"b.js", "s", "b.j"},
+      {"b.js", ".ts", "b.js"},
+      {"xjs", ".js", "xjs"},
+      {"aaa", "a", "aa"},
+      {"x/", "x", "x"},
       // Node answers "" for these two; a name is never its own suffix.
-      {"a", "a", "a"},          {".js", ".js", ".js"},
-      {"/", "/", ""},           {"", "", ""},
+      {"a", "a", "a"},
+      {".js", ".js", ".js"},
+      {"/", "/", ""},
+      {"", "", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(posix_path::basename(c.path, c.suffix), c.basename) << c.path << " " << c.suffix;
+  for (const Case& c : cases)
+    EXPECT_EQ(posix_path::basename(c.path, c.suffix), c.basename) << c.path << " " << c.suffix;
 }
 
 TEST(PosixPath, ResolveStartsFromTheBaseOnlyWithoutAnAbsolutePart) {

@@ -114,8 +114,7 @@ TEST(Process, CapturesOnlyStandardOutput) {
 TEST(Process, CapturesOutputFarBeyondThePipeBuffer) {
   ProgramDirectory programs;
   // Output and error both well past a pipe's 64 KiB, and the program ends only after writing it all.
-  programs.write("flood",
-                 "#!/bin/sh\nhead -c 1048576 /dev/zero | tr '\\0' x\nhead -c 1048576 /dev/zero >&2\nexit 7\n");
+  programs.write("flood", "#!/bin/sh\nhead -c 1048576 /dev/zero | tr '\\0' x\nhead -c 1048576 /dev/zero >&2\nexit 7\n");
   const auto finished = run_and_wait({"flood"}, Output::capture);
   ASSERT_TRUE(finished) << finished.error();
   EXPECT_EQ(finished->exit_code, 7);
@@ -197,8 +196,8 @@ TEST(Process, NamesWhyAProgramCouldNotStart) {
 TEST(Process, FindsTheFirstExecutableOnThePath) {
   ProgramDirectory programs;
   programs.write("kovel-tool", "#!/bin/sh\n");
-  programs.write("true", "#!/bin/sh\n");  // comes before the machine's own
-  programs.write("sh", "#!/bin/sh\n", false);  // shadows nothing: not executable
+  programs.write("true", "#!/bin/sh\n");                      // comes before the machine's own
+  programs.write("sh", "#!/bin/sh\n", false);                 // shadows nothing: not executable
   std::filesystem::create_directory(programs.path() / "ls");  // nor a directory
 
   EXPECT_EQ(find_program("kovel-tool"), (programs.path() / "kovel-tool").string());
@@ -289,10 +288,9 @@ TEST(Process, HandsTheChildNoDescriptorBeyondTheStandardThree) {
   const int inheritable = fcntl(open("/dev/null", O_RDONLY), F_DUPFD, 40);  // no close-on-exec
   ASSERT_GE(inheritable, 40);
   const auto report = programs.path() / "report";
-  programs.write("check-descriptor",
-                 fmt::format("#!/bin/sh\nif [ -e /proc/$$/fd/{} ]; then r=open; else r=closed; fi\n"
-                             "echo $r\necho $r > '{}'\n",
-                             inheritable, report.string()));
+  programs.write("check-descriptor", fmt::format("#!/bin/sh\nif [ -e /proc/$$/fd/{} ]; then r=open; else r=closed; fi\n"
+                                                 "echo $r\necho $r > '{}'\n",
+                                                 inheritable, report.string()));
 
   const auto waited = run_and_wait({"check-descriptor"}, Output::capture);
   ASSERT_TRUE(waited) << waited.error();

@@ -114,8 +114,8 @@ TEST(SplashCloser, ShowsTheMainWindowAndClosesTheSplashAtTheTimeOut) {
   testing::TestBackend backend;
   ASSERT_TRUE(backend.create_window({.label = "main", .visible = false}));
   ASSERT_TRUE(backend.create_window({.label = "splash"}));
-  close_splash_when_ready(backend, {std::chrono::milliseconds(20), std::chrono::milliseconds(5),
-                                    std::chrono::seconds(0)});
+  close_splash_when_ready(backend,
+                          {std::chrono::milliseconds(20), std::chrono::milliseconds(5), std::chrono::seconds(0)});
   backend.advance(std::chrono::milliseconds(19));
   EXPECT_TRUE(backend.requests().empty()) << "never before the minimum";
   backend.advance(std::chrono::milliseconds(1));
@@ -127,10 +127,10 @@ TEST(SplashCloser, ShowsTheMainWindowAndClosesTheSplashAtTheTimeOut) {
 
 // The two variables as a program we start sees them.
 std::string webkit_variables_of_a_child() {
-  const auto ran = platform::run_and_wait(
-      {"/bin/sh", "-c", "printf '%s %s' \"${WEBKIT_DISABLE_DMABUF_RENDERER-unset}\" "
-                        "\"${WEBKIT_DISABLE_COMPOSITING_MODE-unset}\""},
-      platform::Output::capture);
+  const auto ran = platform::run_and_wait({"/bin/sh", "-c",
+                                           "printf '%s %s' \"${WEBKIT_DISABLE_DMABUF_RENDERER-unset}\" "
+                                           "\"${WEBKIT_DISABLE_COMPOSITING_MODE-unset}\""},
+                                          platform::Output::capture);
   return ran ? ran->output : ran.error();
 }
 

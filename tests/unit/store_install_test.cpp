@@ -126,7 +126,8 @@ TEST_F(StoreInstall, OnlyTheAppStorePageRunsInstallersAndOneAtATime) {
 TEST_F(StoreInstall, LeavesANewDownloadOfTheSameNameThatCameWhileItsInstallerRan) {
   const auto started = programs_.path() / "started";
   const auto release = programs_.path() / "release";
-  download("same.exe", ": > '" + started.string() + "'\nwhile [ ! -e '" + release.string() + "' ]; do :; done\nexit 0\n");
+  download("same.exe",
+           ": > '" + started.string() + "'\nwhile [ ! -e '" + release.string() + "' ]; do :; done\nexit 0\n");
   const std::string running = shell_.start("kovel_bodrin_install", json::object(), store_window);
   ASSERT_EQ(programs_.runs_once(1).size(), 1u);
   // Once the installer runs, not just once cmd was asked to start it.

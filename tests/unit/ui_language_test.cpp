@@ -36,9 +36,8 @@ TEST_F(LanguageEnvironment, TakesTheFirstLanguageInTheCatalogueOrder) {
 
 TEST_F(LanguageEnvironment, ShowsThePersianNameOnlyForPersian) {
   const std::pair<const char*, std::string_view> cases[] = {
-      {"fa_IR.UTF-8", "تبو"}, {"fa", "تبو"},      {"FA-ir", "تبو"},     {"fa@latin", "تبو"},
-      {"en_US.UTF-8", "Tobu"}, {"ar_SA", "Tobu"}, {"prs_AF", "Tobu"}, {"fas", "Tobu"},
-      {"C", "Tobu"},          {"", "Tobu"},
+      {"fa_IR.UTF-8", "تبو"}, {"fa", "تبو"},      {"FA-ir", "تبو"}, {"fa@latin", "تبو"}, {"en_US.UTF-8", "Tobu"},
+      {"ar_SA", "Tobu"},      {"prs_AF", "Tobu"}, {"fas", "Tobu"},  {"C", "Tobu"},       {"", "Tobu"},
   };
   for (const auto& [locale, name] : cases) {
     const ScopedEnvironment lang({{"LANG", std::string(locale)}});

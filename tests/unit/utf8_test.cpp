@@ -17,14 +17,18 @@ TEST(Utf8, ReplacesEachMaximalIllFormedSubpartOnce) {
       {"plain", "plain"},
       {"\xD8\xAA\xD8\xA8\xD9\x88", "\xD8\xAA\xD8\xA8\xD9\x88"},
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-      {"a\xFF" "b", "a" + r(1) + "b"},
-      {"\xC0\xAF", r(2)},                 // overlong
-      {"\xE0\x80\xAF", r(3)},             // overlong three-byte
-      {"\xED\xA0\x80", r(3)},             // surrogate
-      {"\xF4\x90\x80\x80", r(4)},         // past U+10FFFF
-      {"\xE2\x82", r(1)},                 // truncated: one replacement
+      {"a\xFF"
+       "b",
+       "a" + r(1) + "b"},
+      {"\xC0\xAF", r(2)},          // overlong
+      {"\xE0\x80\xAF", r(3)},      // overlong three-byte
+      {"\xED\xA0\x80", r(3)},      // surrogate
+      {"\xF4\x90\x80\x80", r(4)},  // past U+10FFFF
+      {"\xE2\x82", r(1)},          // truncated: one replacement
       {"\xF0\x9F\x98", r(1)},
-      {"\xE2\x82" "a", r(1) + "a"},
+      {"\xE2\x82"
+       "a",
+       r(1) + "a"},
       {"\x80\x80", r(2)},
   };
   for (const auto& [input, expected] : cases) {

@@ -111,11 +111,11 @@ TEST(PanelWindowLabel, KeepsOnlyLabelCharactersUpTo48) {
 }
 
 TEST_F(WindowCommandsTest, OpenWindowBuildsAPanelWindowOnThePlatformHost) {
-  EXPECT_TRUE(call("kovel_open_window", {{"url", "HTTPS://WEB.kovel.ir:8443/app/other?x=1"},
-                                         {"width", 100},
-                                         {"height", 100},
-                                         {"label", "private-1"}})
-                  .ok);
+  EXPECT_TRUE(
+      call(
+          "kovel_open_window",
+          {{"url", "HTTPS://WEB.kovel.ir:8443/app/other?x=1"}, {"width", 100}, {"height", 100}, {"label", "private-1"}})
+          .ok);
   const auto window = backend_->window("private-1");
   ASSERT_TRUE(window);
   EXPECT_EQ(window->spec.address, "https://web.kovel.ir:8443/app/other?x=1");

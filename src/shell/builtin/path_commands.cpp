@@ -45,9 +45,7 @@ Result<json> resolve(CommandContext& context) {
   return json(std::move(resolved));
 }
 
-Result<json> normalize(CommandContext& context) {
-  return json(posix_path::normalize(path_argument(context, "path")));
-}
+Result<json> normalize(CommandContext& context) { return json(posix_path::normalize(path_argument(context, "path"))); }
 
 Result<json> join(CommandContext& context) { return json(posix_path::join(path_list_argument(context, "paths"))); }
 

@@ -8,8 +8,7 @@ namespace {
 
 Result<nlohmann::json> close(CommandContext& context) {
   const ResourceTable::Id id = context.args().u32("rid");
-  if (auto closed = lock_resources(context)->close(id); !closed)
-    return command_error(context, closed.error());
+  if (auto closed = lock_resources(context)->close(id); !closed) return command_error(context, closed.error());
   return nlohmann::json(nullptr);
 }
 

@@ -4,8 +4,8 @@ namespace kovel::shell::builtin {
 
 Guarded<ResourceTable>::Lock lock_resources(const CommandContext& context) {
   auto table = context.state<ResourceTable>("resources");
-  auto held = table->lock(fmt::format("{}: the shell's resources are unusable after an earlier failure",
-                                      context.command()));
+  auto held =
+      table->lock(fmt::format("{}: the shell's resources are unusable after an earlier failure", context.command()));
   if (!held) throw CallError(held.error());
   return std::move(held).value();
 }

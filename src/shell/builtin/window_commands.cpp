@@ -114,8 +114,10 @@ constexpr WindowStateParts geometry = WindowStateParts::flags_and_geometry;
 constexpr CommandSpec commands[] = {
     {"window:list", main, list},
     {"window:scale_factor", main, read_window<[](const WindowState& s) -> json { return s.scale_factor; }>},
-    {"window:inner_position", main, read_window<[](const WindowState& s) -> json { return s.inner.position; }, geometry>},
-    {"window:outer_position", main, read_window<[](const WindowState& s) -> json { return s.outer.position; }, geometry>},
+    {"window:inner_position", main,
+     read_window<[](const WindowState& s) -> json { return s.inner.position; }, geometry>},
+    {"window:outer_position", main,
+     read_window<[](const WindowState& s) -> json { return s.outer.position; }, geometry>},
     {"window:inner_size", main, read_window<[](const WindowState& s) -> json { return s.inner.size; }, geometry>},
     {"window:outer_size", main, read_window<[](const WindowState& s) -> json { return s.outer.size; }, geometry>},
     {"window:is_fullscreen", main, read_window<[](const WindowState& s) -> json { return s.fullscreen; }>},

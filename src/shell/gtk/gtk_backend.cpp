@@ -25,9 +25,9 @@ struct DueTimer {
 // Every window that sets no icon of its own shows the configuration's.
 void use_default_window_icon() {
   // The pixels are static: the image only borrows them.
-  g_autoptr(GdkPixbuf) icon = gdk_pixbuf_new_from_data(
-      config::default_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, config::default_icon_side,
-      config::default_icon_side, config::default_icon_side * 4, nullptr, nullptr);
+  g_autoptr(GdkPixbuf) icon =
+      gdk_pixbuf_new_from_data(config::default_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, config::default_icon_side,
+                               config::default_icon_side, config::default_icon_side * 4, nullptr, nullptr);
   gtk_window_set_default_icon(icon);
 }
 

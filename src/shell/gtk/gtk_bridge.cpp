@@ -15,8 +15,7 @@ constexpr const char* handler_name = "kovel";
 // exists: neither the page's own scripts nor any frame's can post to it.
 constexpr const char* relay_world = "kovel-bridge";
 
-void add_top_frame_script(WebKitUserContentManager* content, const std::string& source,
-                          const char* world = nullptr) {
+void add_top_frame_script(WebKitUserContentManager* content, const std::string& source, const char* world = nullptr) {
   WebKitUserScript* script =
       world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)

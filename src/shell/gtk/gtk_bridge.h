@@ -27,8 +27,8 @@ class InvokeBridge {
   // the bridge. After the bridge script run the groups of the global page API
   // object (when the configuration switches it on), the drag-region script
   // and then the initialization script.
-  InvokeBridge(std::string window_label, std::string key, std::string_view initialization_script,
-               bool global_page_api, const InvokeHandler& invoke);
+  InvokeBridge(std::string window_label, std::string key, std::string_view initialization_script, bool global_page_api,
+               const InvokeHandler& invoke);
   ~InvokeBridge();
   InvokeBridge(const InvokeBridge&) = delete;
   InvokeBridge& operator=(const InvokeBridge&) = delete;

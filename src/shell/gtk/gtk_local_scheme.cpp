@@ -20,8 +20,8 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
   // The stream owns the body from here on.
   const auto size = static_cast<gint64>(response->body.size());
   auto* body = new std::string(std::move(response->body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer owned) { delete static_cast<std::string*>(owned); }, body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
   const std::string content_type(response->content_type);

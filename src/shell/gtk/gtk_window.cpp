@@ -110,20 +110,48 @@ BrowserWindow::~BrowserWindow() {
 
 void BrowserWindow::apply(WindowOp op) {
   switch (op) {
-    case WindowOp::show: gtk_widget_show(GTK_WIDGET(window_)); return;
-    case WindowOp::hide: gtk_widget_hide(GTK_WIDGET(window_)); return;
-    case WindowOp::focus: gtk_window_present(window_); return;
-    case WindowOp::close: gtk_widget_destroy(GTK_WIDGET(window_)); return;
-    case WindowOp::maximize: gtk_window_maximize(window_); return;
-    case WindowOp::unmaximize: gtk_window_unmaximize(window_); return;
-    case WindowOp::minimize: gtk_window_iconify(window_); return;
-    case WindowOp::enter_fullscreen: gtk_window_fullscreen(window_); return;
-    case WindowOp::leave_fullscreen: gtk_window_unfullscreen(window_); return;
-    case WindowOp::center: center_on_monitor(); return;
-    case WindowOp::keep_above: set_keep_above(true); return;
-    case WindowOp::stop_keeping_above: set_keep_above(false); return;
-    case WindowOp::decorate: gtk_window_set_decorated(window_, TRUE); return;
-    case WindowOp::undecorate: gtk_window_set_decorated(window_, FALSE); return;
+    case WindowOp::show:
+      gtk_widget_show(GTK_WIDGET(window_));
+      return;
+    case WindowOp::hide:
+      gtk_widget_hide(GTK_WIDGET(window_));
+      return;
+    case WindowOp::focus:
+      gtk_window_present(window_);
+      return;
+    case WindowOp::close:
+      gtk_widget_destroy(GTK_WIDGET(window_));
+      return;
+    case WindowOp::maximize:
+      gtk_window_maximize(window_);
+      return;
+    case WindowOp::unmaximize:
+      gtk_window_unmaximize(window_);
+      return;
+    case WindowOp::minimize:
+      gtk_window_iconify(window_);
+      return;
+    case WindowOp::enter_fullscreen:
+      gtk_window_fullscreen(window_);
+      return;
+    case WindowOp::leave_fullscreen:
+      gtk_window_unfullscreen(window_);
+      return;
+    case WindowOp::center:
+      center_on_monitor();
+      return;
+    case WindowOp::keep_above:
+      set_keep_above(true);
+      return;
+    case WindowOp::stop_keeping_above:
+      set_keep_above(false);
+      return;
+    case WindowOp::decorate:
+      gtk_window_set_decorated(window_, TRUE);
+      return;
+    case WindowOp::undecorate:
+      gtk_window_set_decorated(window_, FALSE);
+      return;
   }
 }
 
@@ -240,7 +268,8 @@ WindowState BrowserWindow::state(WindowStateParts parts) const {
 
 LogicalRect BrowserWindow::webview_bounds() const {
   // The webview fills the window; until it is realised it has no allocation.
-  if (!gtk_widget_get_realized(GTK_WIDGET(view_))) return {{0, 0}, state(WindowStateParts::flags_and_geometry).inner.size};
+  if (!gtk_widget_get_realized(GTK_WIDGET(view_)))
+    return {{0, 0}, state(WindowStateParts::flags_and_geometry).inner.size};
   GtkAllocation allocation;
   gtk_widget_get_allocation(GTK_WIDGET(view_), &allocation);
   return {{static_cast<double>(allocation.x), static_cast<double>(allocation.y)},

@@ -27,7 +27,7 @@ inline constexpr std::string_view invalid_invoke_message = "invalid invoke messa
 
 struct InvokeMessage {
   std::string command;
-  Payload payload;  // `args`, JSON null when absent
+  Payload payload;                                                // `args`, JSON null when absent
   std::optional<base64::ChunkBytes> decoded_data = std::nullopt;  // `args.data`, when read apart
 };
 

@@ -21,8 +21,8 @@
 namespace kovel::shell::gtk {
 
 struct MessageText {
-  std::string command;                    // a lone surrogate stands for U+FFFD
-  std::optional<std::string> arguments;   // JSON text; without `data` when that is decoded apart
+  std::string command;                     // a lone surrogate stands for U+FFFD
+  std::optional<std::string> arguments;    // JSON text; without `data` when that is decoded apart
   std::optional<base64::ChunkBytes> data;  // `args.data`, decoded
 };
 

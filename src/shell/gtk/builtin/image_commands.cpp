@@ -38,9 +38,7 @@ Result<json> from_path(CommandContext& context) {
   return hold(context, context.runtime().run_blocking([&] { return Image::decode_file(path); }));
 }
 
-Result<json> rgba(CommandContext& context) {
-  return json(base64::encode(resource_argument<Image>(context)->rgba()));
-}
+Result<json> rgba(CommandContext& context) { return json(base64::encode(resource_argument<Image>(context)->rgba())); }
 
 Result<json> size(CommandContext& context) {
   const auto image = resource_argument<Image>(context);
@@ -50,10 +48,8 @@ Result<json> size(CommandContext& context) {
 // Images are plain data, and large ones take a while to copy or decode, so
 // none of these needs or holds up the main thread.
 constexpr CommandSpec commands[] = {
-    {"image:from_rgba", Runner::async, from_rgba},
-    {"image:from_bytes", Runner::async, from_bytes},
-    {"image:from_path", Runner::async, from_path},
-    {"image:rgba", Runner::async, rgba},
+    {"image:from_rgba", Runner::async, from_rgba}, {"image:from_bytes", Runner::async, from_bytes},
+    {"image:from_path", Runner::async, from_path}, {"image:rgba", Runner::async, rgba},
     {"image:size", Runner::async, size},
 };
 

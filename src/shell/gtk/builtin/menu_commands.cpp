@@ -51,7 +51,8 @@ Result<json> new_node(CommandContext& context) {
   const std::optional<MenuKind> kind = menu_kind_named(kind_name);
   if (!kind)
     return command_error(
-        context, fmt::format("unknown kind \"{}\"; a kind is menu, submenu, item, check, icon or separator", kind_name));
+        context,
+        fmt::format("unknown kind \"{}\"; a kind is menu, submenu, item, check, icon or separator", kind_name));
   MenuLook look{context.args().optional_text("text").value_or(""), context.args().boolean_or("enabled", true),
                 context.args().boolean_or("checked", false), accelerator_argument(context),
                 optional_image_argument(context, "icon")};

@@ -59,12 +59,18 @@ std::string_view menu_kind_name(MenuKind kind) {
 
 std::string_view menu_feature_name(MenuFeature feature) {
   switch (feature) {
-    case MenuFeature::items: return "items";
-    case MenuFeature::text: return "text";
-    case MenuFeature::enabled: return "enabled state";
-    case MenuFeature::accelerator: return "accelerator";
-    case MenuFeature::check_mark: return "check mark";
-    case MenuFeature::icon: return "icon";
+    case MenuFeature::items:
+      return "items";
+    case MenuFeature::text:
+      return "text";
+    case MenuFeature::enabled:
+      return "enabled state";
+    case MenuFeature::accelerator:
+      return "accelerator";
+    case MenuFeature::check_mark:
+      return "check mark";
+    case MenuFeature::icon:
+      return "icon";
   }
   return "";
 }
@@ -87,15 +93,18 @@ void MenuNode::identify(ResourceTable::Id rid) {
 
 bool MenuNode::has(MenuFeature feature) const {
   switch (feature) {
-    case MenuFeature::items: return kind_ == MenuKind::menu || kind_ == MenuKind::submenu;
+    case MenuFeature::items:
+      return kind_ == MenuKind::menu || kind_ == MenuKind::submenu;
     case MenuFeature::text:
     case MenuFeature::enabled:
       return kind_ == MenuKind::submenu || kind_ == MenuKind::item || kind_ == MenuKind::check ||
              kind_ == MenuKind::icon;
     case MenuFeature::accelerator:
       return kind_ == MenuKind::item || kind_ == MenuKind::check || kind_ == MenuKind::icon;
-    case MenuFeature::check_mark: return kind_ == MenuKind::check;
-    case MenuFeature::icon: return kind_ == MenuKind::icon;
+    case MenuFeature::check_mark:
+      return kind_ == MenuKind::check;
+    case MenuFeature::icon:
+      return kind_ == MenuKind::icon;
   }
   return false;
 }
@@ -203,7 +212,9 @@ void MenuNode::fill(GtkMenuShell* shell, GtkAccelGroup* accelerators) {
 GtkWidget* MenuNode::new_widget(GtkAccelGroup* accelerators) {
   GtkWidget* widget = nullptr;
   switch (kind_) {
-    case MenuKind::check: widget = gtk_check_menu_item_new_with_label(look_.text.c_str()); break;
+    case MenuKind::check:
+      widget = gtk_check_menu_item_new_with_label(look_.text.c_str());
+      break;
     case MenuKind::icon:
       G_GNUC_BEGIN_IGNORE_DEPRECATIONS
       // The one menu item that shows an image and that the tray's menu export knows.
@@ -211,10 +222,14 @@ GtkWidget* MenuNode::new_widget(GtkAccelGroup* accelerators) {
       gtk_image_menu_item_set_always_show_image(GTK_IMAGE_MENU_ITEM(widget), TRUE);
       G_GNUC_END_IGNORE_DEPRECATIONS
       break;
-    case MenuKind::separator: widget = gtk_separator_menu_item_new(); break;
+    case MenuKind::separator:
+      widget = gtk_separator_menu_item_new();
+      break;
     case MenuKind::menu:  // refused by refusal_to_hold
     case MenuKind::submenu:
-    case MenuKind::item: widget = gtk_menu_item_new_with_label(look_.text.c_str()); break;
+    case MenuKind::item:
+      widget = gtk_menu_item_new_with_label(look_.text.c_str());
+      break;
   }
   g_object_set_data(G_OBJECT(widget), accelerators_key, accelerators);
   if (has(MenuFeature::enabled)) gtk_widget_set_sensitive(widget, look_.enabled);
