@@ -53,8 +53,8 @@ bool is_own_folder(const std::string& path) {
   return ::lstat(path.c_str(), &own) == 0 && S_ISDIR(own.st_mode);
 }
 
-// A file system mounted inside a folder would be copied whole, and a move
-// would then send it to the trash still mounted. The copy itself refuses
+// A file system mounted inside a folder would be copied whole, and a move or
+// a trash would send it to the trash still mounted. The copy itself refuses
 // one it meets that the table did not show.
 bool holds_mount_point(const std::string& source) {
   if (!is_own_folder(source)) return false;
@@ -140,6 +140,9 @@ Result<std::size_t> copy_entries(const std::vector<std::string>& sources, std::s
 }
 
 Result<std::size_t> trash_entries(const std::vector<std::string>& paths) {
+  // Emptying the trash would then erase the mounted file system itself.
+  for (const std::string& path : paths)
+    if (holds_mount_point(path)) return error("cannot trash a folder that holds a mounted file system");
   for (const std::string& path : paths) {
     // Relative to the working folder, "" or "." would trash what happens to be there.
     if (!path.starts_with('/') || !final_component(path)) return error("bad path");

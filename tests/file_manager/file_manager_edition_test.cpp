@@ -771,7 +771,7 @@ TEST_F(FileManagerEditionTest, AMoveWhoseSourceTheTrashRefusesLeavesItInOnePlace
   EXPECT_EQ(tree_.read("doomed/inner/deep.txt"), "deep");
 }
 
-TEST_F(FileManagerEditionTest, AFolderHoldingAMountIsNeitherCopiedNorMoved) {
+TEST_F(FileManagerEditionTest, AFolderHoldingAMountIsNeitherCopiedNorMovedNorTrashed) {
   tree_.file("photos/a.jpg", "jpeg");
   const testing::TmpfsMount usb(tree_ / "photos/usb");
   if (!usb.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
@@ -782,6 +782,10 @@ TEST_F(FileManagerEditionTest, AFolderHoldingAMountIsNeitherCopiedNorMoved) {
             failure("cannot copy a folder that holds a mounted file system"));
   EXPECT_EQ(call("fm_move", {{"sources", {tree_ / "photos"}}, {"dest", elsewhere.root().string()}}),
             failure("cannot move a folder that holds a mounted file system"));
+  const std::string note = tree_.file("note.txt", "n");
+  EXPECT_EQ(call("fm_trash", {{"paths", {note, tree_ / "photos"}}}),
+            failure("cannot trash a folder that holds a mounted file system"));
+  EXPECT_EQ(tree_.read("note.txt"), "n") << "refused before anything is trashed";
   EXPECT_EQ(listed(copies), std::vector<std::string>{}) << "refused before anything is copied";
   EXPECT_EQ(listed(elsewhere.root().string()), std::vector<std::string>{});
   EXPECT_EQ(tree_.read("photos/usb/b.jpg"), "on the stick") << "the source stays, its mount live";
