@@ -6,50 +6,23 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <optional>
 #include <stdexcept>
-#include <thread>
+
+#include "system_monitor/owned_child.h"
 
 namespace kovel::system_monitor::testing {
 
-class ForkedChild {
+class ForkedChild : public OwnedChild {
  public:
   // Returns once the child has its name; nullptr keeps the test's name.
-  explicit ForkedChild(const char* name) {
-    int go[2], started[2];
-    if (pipe2(go, O_CLOEXEC) != 0 || pipe2(started, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (name) (void)prctl(PR_SET_NAME, name);
-      (void)!write(started[1], "x", 1);
-      char byte;
-      if (read(go[0], &byte, 1) == 1) execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(go[0]);
-    close(started[1]);
-    go_ = go[1];
-    started_ = started[0];
-    char byte;
-    (void)!read(started_, &byte, 1);
-  }
-  ForkedChild(const ForkedChild&) = delete;
-  ForkedChild& operator=(const ForkedChild&) = delete;
+  explicit ForkedChild(const char* name) : ForkedChild(name, Pipes::open()) {}
   ~ForkedChild() {
     close(go_);
     close(started_);
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
   }
-
-  pid_t pid() const { return pid_; }
 
   // Has it run sleep 30 and returns once the exec has closed its end of the pipe.
   void run_sleep() {
@@ -61,23 +34,40 @@ class ForkedChild {
     } while (count < 0 && errno == EINTR);
   }
 
-  // The wait status once it ended, within a few seconds.
-  std::optional<int> ended() {
-    for (int i = 0; i < 500; ++i) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return status;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+ private:
+  struct Pipes {
+    int go[2];
+    int started[2];
+    static Pipes open() {
+      Pipes pipes{};
+      if (pipe2(pipes.go, O_CLOEXEC) != 0 || pipe2(pipes.started, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe2 failed");
+      return pipes;
     }
-    return std::nullopt;
+  };
+
+  ForkedChild(const char* name, const Pipes& pipes)
+      : OwnedChild(start(name, pipes)), go_(pipes.go[1]), started_(pipes.started[0]) {
+    close(pipes.go[0]);
+    close(pipes.started[1]);
+    char byte;
+    (void)!read(started_, &byte, 1);
   }
 
- private:
-  pid_t pid_ = -1;
-  int go_ = -1;
-  int started_ = -1;
+  static pid_t start(const char* name, const Pipes& pipes) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (name) (void)prctl(PR_SET_NAME, name);
+      (void)!write(pipes.started[1], "x", 1);
+      char byte;
+      if (read(pipes.go[0], &byte, 1) == 1) execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  }
+
+  int go_;
+  int started_;
 };
 
 }  // namespace kovel::system_monitor::testing
