@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "e2e/intruder_answer.h"
 #include "e2e/shell_scenario.h"
 #include "signin/child_process.h"
 #include "support/temporary_folder.h"
@@ -63,15 +64,7 @@ class OwnPageScenario : public ShellScenarioFixture {
         hostile_.push_back({json::parse(request.body, nullptr, false), loading_});
         arrived_.notify_all();
       });
-      server.Post("/intruder-answer", [this](const httplib::Request& request, httplib::Response&) {
-        std::lock_guard hold(mutex_);
-        intruder_ = json::parse(request.body, nullptr, false);
-        arrived_.notify_all();
-      });
-      server.Get("/intruder-done", [this](const httplib::Request&, httplib::Response&) {
-        std::unique_lock hold(mutex_);
-        arrived_.wait_for(hold, 15s, [&] { return intruder_.has_value(); });
-      });
+      intruder_.add_routes(server);
     };
   }
 
@@ -87,18 +80,14 @@ class OwnPageScenario : public ShellScenarioFixture {
     return hostile_;
   }
 
-  std::optional<json> intruder() {
-    std::unique_lock hold(mutex_);
-    arrived_.wait_for(hold, 20s, [&] { return intruder_.has_value(); });
-    return intruder_;
-  }
+  std::optional<json> intruder() { return intruder_.wait(); }
 
   std::mutex mutex_;
   std::condition_variable arrived_;
   int own_page_loads_ = 0;
   bool loading_ = false;
   std::vector<HostileAnswer> hostile_;
-  std::optional<json> intruder_;
+  IntruderAnswer intruder_;
 };
 
 struct HostileCase {

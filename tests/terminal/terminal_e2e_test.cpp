@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <condition_variable>
-#include <mutex>
-
+#include "e2e/intruder_answer.h"
 #include "e2e/shell_scenario.h"
 
 namespace kovel::e2e {
@@ -20,28 +18,12 @@ class TerminalScenario : public ShellScenarioFixture {
  protected:
   // The intruder window's answers, and a wait for them that the owner's page makes.
   PlatformServer::Routes routes() override {
-    return [this](httplib::Server& server) {
-      server.Post("/intruder-answer", [this](const httplib::Request& request, httplib::Response&) {
-        std::lock_guard hold(mutex_);
-        intruder_ = json::parse(request.body, nullptr, false);
-        arrived_.notify_all();
-      });
-      server.Get("/intruder-done", [this](const httplib::Request&, httplib::Response&) {
-        std::unique_lock hold(mutex_);
-        arrived_.wait_for(hold, 15s, [&] { return intruder_.has_value(); });
-      });
-    };
+    return [this](httplib::Server& server) { intruder_.add_routes(server); };
   }
 
-  std::optional<json> intruder() {
-    std::unique_lock hold(mutex_);
-    arrived_.wait_for(hold, 20s, [&] { return intruder_.has_value(); });
-    return intruder_;
-  }
+  std::optional<json> intruder() { return intruder_.wait(); }
 
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::optional<json> intruder_;
+  IntruderAnswer intruder_;
 };
 
 TEST_F(TerminalScenario, APageTypesIntoAShellAndReadsItsAnswerFromTheEvents) {
