@@ -7,6 +7,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "util/url.h"
+#include "util/url_detail.h"
 
 namespace {
 
@@ -37,26 +38,6 @@ std::array<std::string, 11> components_of(const url::Url& u) {
           u.hash()};
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 // The host of an absolute http or https address as written, before the
 // parser reads it: tabs and line breaks dropped, trailing controls and
 // spaces trimmed; none for other inputs and for IPv6 addresses.
@@ -72,7 +53,7 @@ std::optional<std::string> written_host(std::string_view input) {
     std::string_view authority = rest.substr(0, rest.find_first_of("/?#\\"));
     if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
     if (authority.starts_with('[')) return std::nullopt;
-    return percent_decode(authority.substr(0, authority.find(':')));
+    return url::detail::percent_decode(authority.substr(0, authority.find(':')));
   }
   return std::nullopt;
 }
