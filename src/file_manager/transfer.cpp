@@ -140,14 +140,15 @@ Result<std::size_t> copy_entries(const std::vector<std::string>& sources, std::s
 }
 
 Result<std::size_t> trash_entries(const std::vector<std::string>& paths) {
-  // Emptying the trash would then erase the mounted file system itself.
-  for (const std::string& path : paths)
-    if (holds_mount_point(path)) return error("cannot trash a folder that holds a mounted file system");
+  // The whole list is judged before anything goes to the trash.
   for (const std::string& path : paths) {
     // Relative to the working folder, "" or "." would trash what happens to be there.
     if (!path.starts_with('/') || !final_component(path)) return error("bad path");
-    if (auto trashed = platform::move_to_trash(path); !trashed) return error(trashed.error());
+    // Emptying the trash would then erase the mounted file system itself.
+    if (holds_mount_point(path)) return error("cannot trash a folder that holds a mounted file system");
   }
+  for (const std::string& path : paths)
+    if (auto trashed = platform::move_to_trash(path); !trashed) return error(trashed.error());
   return paths.size();
 }
 
