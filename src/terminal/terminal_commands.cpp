@@ -126,9 +126,13 @@ Result<json> pty_kill(shell::CommandContext& context) {
 }
 
 constexpr shell::CommandSpec commands[] = {
-    {"pty_shells", shell::Runner::main_thread, pty_shells}, {"pty_spawn", shell::Runner::main_thread, pty_spawn},
-    {"pty_write", shell::Runner::main_thread, pty_write},   {"pty_resize", shell::Runner::main_thread, pty_resize},
+    // clang-format off
+    {"pty_shells", shell::Runner::main_thread, pty_shells},
+    {"pty_spawn", shell::Runner::main_thread, pty_spawn},
+    {"pty_write", shell::Runner::main_thread, pty_write},
+    {"pty_resize", shell::Runner::main_thread, pty_resize},
     {"pty_kill", shell::Runner::main_thread, pty_kill},
+    // clang-format on
 };
 
 }  // namespace
