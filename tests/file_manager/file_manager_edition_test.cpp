@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <set>
 #include <tuple>
@@ -924,6 +925,35 @@ TEST_F(FileManagerEditionTest, TrashTakesAbsolutePathsAndTheLinkItself) {
   const json missing = call("fm_trash", {{"paths", {tree_ / "missing.txt"}}});
   ASSERT_TRUE(missing.contains("error"));
   EXPECT_NE(missing.at("error").get<std::string>().find("missing.txt"), std::string::npos) << missing;
+}
+
+TEST_F(FileManagerEditionTest, TrashJudgesTheWholeListFirstAndCountsWhatWentBeforeAFailure) {
+  const FixtureTree no_trash("/dev/shm");
+  const std::string kept = tree_.file("judged-kept.txt", "k");
+  const std::string missing = tree_ / "judged-missing.txt";
+  const std::pair<std::string, std::string> refused[] = {
+      {missing, "Error trashing file " + missing + ": " + std::strerror(ENOENT)},
+      {no_trash.file("internal.txt"), "this entry cannot be moved to the trash"},
+      {"relative.txt", "bad path"},
+  };
+  for (const auto& [bad, answer] : refused)
+    EXPECT_EQ(call("fm_trash", {{"paths", {kept, bad}}}), failure(answer)) << bad;
+  EXPECT_EQ(tree_.read("judged-kept.txt"), "k") << "nothing went to the trash";
+  EXPECT_FALSE(fs::exists(trash_info("judged-kept.txt")));
+
+  // Each entry passes the judging, and still fails when its turn comes.
+  const std::string first = tree_.file("judged-first.txt"), second = tree_.file("judged-second.txt");
+  const std::string folder = tree_.folder("judged-folder"), inside = tree_.file("judged-folder/inside.txt");
+  const std::pair<std::vector<std::string>, std::string> midway[] = {
+      {{first, second, first},
+       "Error trashing file " + first + ": " + std::strerror(ENOENT) + ", after 2 entries went to the trash"},
+      {{folder, inside},
+       "Error trashing file " + inside + ": " + std::strerror(ENOENT) + ", after 1 entry went to the trash"},
+  };
+  for (const auto& [paths, answer] : midway)
+    EXPECT_EQ(call("fm_trash", {{"paths", paths}}), failure(answer)) << paths.size();
+  for (const char* gone : {"judged-first.txt", "judged-second.txt", "judged-folder"})
+    EXPECT_TRUE(fs::exists(trash_info(gone))) << gone << " stays in the trash";
 }
 
 TEST_F(FileManagerEditionTest, PropertiesCountTheTreeWithoutEnteringLinks) {
