@@ -227,13 +227,13 @@ std::optional<Result<void>> TreeCopy::link_to_first_copy(const struct stat& meta
   if (first == first_copies_.end()) return std::nullopt;
   // Held as what was made there: a first copy moved away meanwhile is never
   // mistaken for what took its place, and this one is copied instead.
-  const UniqueFd made(::openat(top_folder_, first->second.path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  const UniqueFd held(::openat(top_folder_, first->second.path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat found {};
-  const bool in_place = made && ::fstat(made.get(), &found) == 0 && identity_of(found) == first->second.made;
+  const bool in_place = held && ::fstat(held.get(), &found) == 0 && identity_of(found) == first->second.made;
   if (!in_place || --first->second.links_to_come == 0) first_copies_.erase(first);
   if (!in_place) return std::nullopt;
   // Through /proc, linking needs no right beyond the folder's.
-  const std::string entry = "/proc/self/fd/" + std::to_string(made.get());
+  const std::string entry = "/proc/self/fd/" + std::to_string(held.get());
   if (::linkat(AT_FDCWD, entry.c_str(), target.folder, target.name, AT_SYMLINK_FOLLOW) != 0)
     return Result<void>(os_failure(errno));
   return Result<void>();

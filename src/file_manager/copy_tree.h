@@ -5,7 +5,7 @@
 // links of one source inside the tree stay links of one copy; one whose
 // other links lie outside it is copied. Files keep their holes, and every
 // entry what `cp -a` keeps (entry_attributes.h). Nothing at the target is
-// ever replaced. An entry that fails leaves nothing of itself behind.
+// ever replaced. A file or node that fails leaves nothing of itself behind.
 #pragma once
 
 #include <string_view>
