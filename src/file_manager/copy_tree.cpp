@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "file_manager/entry_attributes.h"
 #include "file_manager/entry_changes.h"
+#include "file_manager/remove_tree.h"
 #include "platform/unique_fd.h"
 #include "util/os_error.h"
 
@@ -136,13 +139,34 @@ Result<void> copy_link(Place source, Place target) {
   return {};
 }
 
-Result<void> make_fifo(Place target, const struct stat& metadata) {
-  if (::mkfifoat(target.folder, target.name, 0600) != 0) return os_failure(errno);
-  // Opened, not named again: between two calls the name could become a link.
-  const UniqueFd made(::openat(target.folder, target.name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-  if (!made) return os_failure(errno);
-  keep_attributes(-1, made.get(), metadata);
+// A FIFO, socket or device node, made again and never opened: opening one
+// could wake a writer waiting on a FIFO or set a device going. A device
+// node needs the right to make one (CAP_MKNOD); without it the copy fails.
+Result<void> make_node(Place target, const struct stat& metadata) {
+  if (::mknodat(target.folder, target.name, (metadata.st_mode & S_IFMT) | 0600, metadata.st_rdev) != 0)
+    return os_failure(errno);
+  // Held, not named again: between two calls the name could become a link.
+  const UniqueFd made(::openat(target.folder, target.name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!made) {
+    const int code = errno;
+    ::unlinkat(target.folder, target.name, 0);
+    return os_failure(code);
+  }
+  keep_node_attributes(made.get(), metadata);
   return {};
+}
+
+Result<void> make_entry(Place source, Place target, const struct stat& metadata) {
+  switch (metadata.st_mode & S_IFMT) {
+    case S_IFREG:
+      return copy_file(source, target);
+    case S_IFLNK:
+      if (auto linked = copy_link(source, target); !linked) return linked;
+      keep_link_attributes(target.folder, target.name, metadata);
+      return {};
+    default:
+      return make_node(target, metadata);
+  }
 }
 
 class TreeCopy {
@@ -151,37 +175,75 @@ class TreeCopy {
 
   Result<void> copy(Place source, Place target, bool top);
 
+  // Whether the top of the copy is a folder this copy made, whole or not.
+  bool made_top_folder() const { return made_top_folder_; }
+
  private:
+  // The first copy of a source with more than one link.
+  struct FirstCopy {
+    std::string path;       // below the top folder made
+    Identity made;          // what was made there
+    nlink_t links_to_come;  // the source's links not met yet
+  };
+
   Result<void> copy_folder(Place source, Place target, const struct stat& metadata, bool top);
+  Result<void> copy_other(Place source, Place target, const struct stat& metadata, bool top);
+  // Nothing when the source has no first copy to link to (yet).
+  std::optional<Result<void>> link_to_first_copy(const struct stat& metadata, Place target);
+  void remember_first_copy(const struct stat& metadata, Place target);
 
   ItemReader read_items_;
   dev_t device_ = 0;                   // the file system of the top folder
   std::set<Identity> source_folders_;  // the folders being copied, from the top down to here
   std::set<Identity> made_folders_;    // the folders this copy made
   unsigned depth_ = 0;
+  bool made_top_folder_ = false;
+  int top_folder_ = -1;                         // the top folder made, while it fills
+  std::string below_;                           // the folder being filled, below it ("" or "a/b/")
+  std::map<Identity, FirstCopy> first_copies_;  // by the source's identity
 };
 
 Result<void> TreeCopy::copy(Place source, Place target, bool top) {
   struct stat metadata {};
   if (::fstatat(source.folder, source.name, &metadata, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0)
     return os_failure(errno);
-  switch (metadata.st_mode & S_IFMT) {
-    case S_IFDIR:
-      return copy_folder(source, target, metadata, top);
-    case S_IFREG:
-      return copy_file(source, target);
-    case S_IFLNK:
-      if (auto linked = copy_link(source, target); !linked) return linked;
-      keep_link_attributes(target.folder, target.name, metadata);
-      return {};
-    case S_IFIFO:
-      return make_fifo(target, metadata);
-    default:
-      // A socket or a device has no content to copy; inside a folder it is
-      // left out, but asked for by itself it must not count as copied.
-      if (top) return os_failure(EOPNOTSUPP);
-      return {};
-  }
+  if (S_ISDIR(metadata.st_mode)) return copy_folder(source, target, metadata, top);
+  return copy_other(source, target, metadata, top);
+}
+
+// Out of line, so that what it holds does not weigh on every level of a deep tree.
+[[gnu::noinline]] Result<void> TreeCopy::copy_other(Place source, Place target, const struct stat& metadata, bool top) {
+  // Links of one source within the tree stay links of one copy.
+  const bool shared = !top && metadata.st_nlink > 1;
+  if (shared)
+    if (auto linked = link_to_first_copy(metadata, target)) return std::move(*linked);
+  Result<void> made = make_entry(source, target, metadata);
+  if (made && shared) remember_first_copy(metadata, target);
+  return made;
+}
+
+std::optional<Result<void>> TreeCopy::link_to_first_copy(const struct stat& metadata, Place target) {
+  const auto first = first_copies_.find(identity_of(metadata));
+  if (first == first_copies_.end()) return std::nullopt;
+  // Held as what was made there: a first copy moved away meanwhile is never
+  // mistaken for what took its place, and this one is copied instead.
+  const UniqueFd held(::openat(top_folder_, first->second.path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat found {};
+  const bool in_place = held && ::fstat(held.get(), &found) == 0 && identity_of(found) == first->second.made;
+  if (!in_place || --first->second.links_to_come == 0) first_copies_.erase(first);
+  if (!in_place) return std::nullopt;
+  // Through /proc, linking needs no right beyond the folder's.
+  const std::string entry = "/proc/self/fd/" + std::to_string(held.get());
+  if (::linkat(AT_FDCWD, entry.c_str(), target.folder, target.name, AT_SYMLINK_FOLLOW) != 0)
+    return Result<void>(os_failure(errno));
+  return Result<void>();
+}
+
+void TreeCopy::remember_first_copy(const struct stat& metadata, Place target) {
+  struct stat made {};
+  if (::fstatat(target.folder, target.name, &made, AT_SYMLINK_NOFOLLOW) != 0) return;
+  first_copies_.emplace(identity_of(metadata),
+                        FirstCopy{below_ + target.name, identity_of(made), metadata.st_nlink - 1});
 }
 
 Result<void> TreeCopy::copy_folder(Place source, Place target, const struct stat& metadata, bool top) {
@@ -198,6 +260,7 @@ Result<void> TreeCopy::copy_folder(Place source, Place target, const struct stat
     if (auto made = make_parent_folders(target.name); !made) return made;
   // The user's alone while it fills; its own permissions come last.
   if (::mkdirat(target.folder, target.name, 0700) != 0) return os_failure(errno);
+  if (top) made_top_folder_ = true;
 
   Result<FolderListing> listing = FolderListing::open_below(source.folder, source.name, read_items_);
   if (!listing) return error(listing.error());
@@ -206,6 +269,11 @@ Result<void> TreeCopy::copy_folder(Place source, Place target, const struct stat
   struct stat made_metadata {};
   if (::fstat(made.get(), &made_metadata) != 0) return os_failure(errno);
   made_folders_.insert(identity_of(made_metadata));
+  const std::size_t outer = below_.size();
+  if (top)
+    top_folder_ = made.get();
+  else
+    (below_ += target.name) += '/';
 
   source_folders_.insert(identity);
   ++depth_;
@@ -217,6 +285,7 @@ Result<void> TreeCopy::copy_folder(Place source, Place target, const struct stat
   }
   --depth_;
   source_folders_.erase(identity);
+  below_.resize(outer);
   // A listing cut short would pass for a whole copy, and a move would trash the rest.
   if (outcome && listing->failure() != 0) return os_failure(listing->failure());
   if (outcome) keep_attributes(listing->descriptor(), made.get(), metadata);
@@ -225,9 +294,12 @@ Result<void> TreeCopy::copy_folder(Place source, Place target, const struct stat
 
 }  // namespace
 
-Result<void> copy_tree(std::string_view source, std::string_view target, ItemReader read_items) {
+Result<void> copy_tree(std::string_view source, std::string_view target, FailedCopy failed, ItemReader read_items) {
   const std::string from(source), to(target);
-  return TreeCopy(read_items).copy({AT_FDCWD, from.c_str()}, {AT_FDCWD, to.c_str()}, true);
+  TreeCopy copy(read_items);
+  Result<void> copied = copy.copy({AT_FDCWD, from.c_str()}, {AT_FDCWD, to.c_str()}, true);
+  if (!copied && failed == FailedCopy::taken_back && copy.made_top_folder()) static_cast<void>(remove_tree(to));
+  return copied;
 }
 
 }  // namespace kovel::file_manager

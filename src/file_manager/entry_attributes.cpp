@@ -54,10 +54,21 @@ void keep_extended_attributes(int from, int to) {
 void keep_attributes(int from, int to, const struct stat& source) {
   // The owner first: a change of owner clears set-id bits and file capabilities.
   const mode_t mode = keep_owner(source, [to](uid_t uid, gid_t gid) { return ::fchown(to, uid, gid) == 0; });
-  if (from >= 0) keep_extended_attributes(from, to);
+  keep_extended_attributes(from, to);
   ::fchmod(to, mode);
   const timespec times[2] = {source.st_atim, source.st_mtim};
   ::futimens(to, times);
+}
+
+void keep_node_attributes(int made, const struct stat& source) {
+  // A descriptor opened with O_PATH serves no fchown or fchmod; its name in
+  // /proc reaches the same entry, and no other.
+  const std::string entry = "/proc/self/fd/" + std::to_string(made);
+  const mode_t mode =
+      keep_owner(source, [&entry](uid_t uid, gid_t gid) { return ::chown(entry.c_str(), uid, gid) == 0; });
+  ::chmod(entry.c_str(), mode);
+  const timespec times[2] = {source.st_atim, source.st_mtim};
+  ::utimensat(AT_FDCWD, entry.c_str(), times, 0);
 }
 
 void keep_link_attributes(int folder, const char* name, const struct stat& source) {

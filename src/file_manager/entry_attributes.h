@@ -8,12 +8,16 @@
 
 namespace kovel::file_manager {
 
-// For a copied file, folder or FIFO, open as `to`; `source` is the source's
-// metadata and `from` the open source, or -1 where it was not opened (a
-// FIFO, whose opening would wake a writer waiting on it), which leaves the
-// extended attributes out. Called once the copy's contents are complete,
-// since writing into it would move its times again.
+// For a copied file or folder, open as `to`; `source` is the source's
+// metadata and `from` the open source. Called once the copy's contents are
+// complete, since writing into it would move its times again.
 void keep_attributes(int from, int to, const struct stat& source);
+
+// For a FIFO, socket or device node made anew, held by the O_PATH
+// descriptor `made`: opening one for real could wake a writer waiting on
+// a FIFO or set a device going. Its owner, permission bits and times; its
+// source was never opened, so its extended attributes stay behind.
+void keep_node_attributes(int made, const struct stat& source);
 
 // For a copied link, the entry `name` of the open folder `folder`, never
 // followed: its owner and times (a link has no permission bits of its own).

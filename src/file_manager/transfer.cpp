@@ -64,13 +64,14 @@ bool holds_mount_point(const std::string& source) {
 }
 
 // Across file systems: a copy, then the source to the trash. A source the
-// trash would not take is not copied; a copy whose source the trash still
-// refused is taken back, so that the entry is never in two places.
+// trash would not take is not copied; a copy that fails, or whose source the
+// trash still refused, is taken back, so that the entry is never in two
+// places nor arrives in part.
 Result<void> move_by_copy(const std::string& source, const std::string& target) {
   if (holds_mount_point(source)) return error("cannot move a folder that holds a mounted file system");
   if (auto trashable = platform::check_trashable(source); !trashable) return trashable;
-  if (auto copied = copy_tree(source, target); !copied) return copied;
-  Result<void> trashed = platform::move_to_trash(source);
+  if (auto copied = copy_tree(source, target, FailedCopy::taken_back); !copied) return copied;
+  Result<void> trashed = platform::move_to_trash({source});
   if (!trashed) static_cast<void>(remove_tree(target));
   return trashed;
 }
@@ -146,9 +147,9 @@ Result<std::size_t> trash_entries(const std::vector<std::string>& paths) {
     if (!path.starts_with('/') || !final_component(path)) return error("bad path");
     // Emptying the trash would then erase the mounted file system itself.
     if (holds_mount_point(path)) return error("cannot trash a folder that holds a mounted file system");
+    if (auto trashable = platform::check_trashable(path); !trashable) return error(trashable.error());
   }
-  for (const std::string& path : paths)
-    if (auto trashed = platform::move_to_trash(path); !trashed) return error(trashed.error());
+  if (auto trashed = platform::move_to_trash(paths); !trashed) return error(trashed.error());
   return paths.size();
 }
 

@@ -7,19 +7,22 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "util/result.h"
 
 namespace kovel::platform {
 
-// Fails with GIO's text, which names the path and the cause.
-Result<void> move_to_trash(const std::string& path);
+// Every path to the trash, in order, as one request. The first that fails
+// ends it with GIO's text, which names the path and the cause, and, when
+// some went before it, how many: those stay in the trash.
+Result<void> move_to_trash(const std::vector<std::string>& paths);
 
 // Whether move_to_trash would take the entry, as GIO judges it beforehand
 // (access::can-trash: a trash on its file system that the user may use, and
-// a folder the user may remove it from). Fails with GIO's text when the
-// entry cannot be looked at, else with "this entry cannot be moved to the
-// trash".
+// a folder the user may remove it from). Fails with the trash's own text
+// when the entry is not there, with GIO's when it cannot be looked at, else
+// with "this entry cannot be moved to the trash".
 Result<void> check_trashable(const std::string& path);
 
 }  // namespace kovel::platform

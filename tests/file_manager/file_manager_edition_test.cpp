@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <set>
 #include <tuple>
@@ -22,6 +26,7 @@
 #include "file_manager/fixture_tree.h"
 #include "file_manager/preview.h"
 #include "file_manager/tmpfs_mount.h"
+#include "file_manager/transfer.h"
 #include "support/answers.h"
 #include "support/shell_calls.h"
 #include "support/stand_ins.h"
@@ -632,6 +637,21 @@ TEST_F(FileManagerEditionTest, AFailedCopyLeavesNoFileAndAMoveKeepsItsSource) {
 
   EXPECT_EQ(call("fm_copy", {{"sources", {"/proc/self/status"}}, {"dest", tree_ / "out"}}), json({{"done", 1}}));
   EXPECT_TRUE(tree_.read("out/status").starts_with("Name:")) << "a file that claims no size is copied all the same";
+
+  // A folder that fails midway: a copy leaves what it made, a move nothing.
+  tree_.file("album/a.txt", "a");
+  tree_.file("album/big.bin", repeated(1 << 20, 'b'));
+  const std::string parts = tree_.folder("parts");
+  {
+    const FileSizeLimit limit(64 * 1024);
+    EXPECT_EQ(call("fm_copy", {{"sources", {tree_ / "album"}}, {"dest", parts}}), os_failure(EFBIG));
+    EXPECT_EQ(call("fm_move", {{"sources", {tree_ / "album"}}, {"dest", elsewhere.root().string()}}),
+              os_failure(EFBIG));
+  }
+  EXPECT_EQ(listed(parts), std::vector<std::string>{"album"});
+  EXPECT_EQ(listed(elsewhere.root().string()), std::vector<std::string>{}) << "the move took its copy back";
+  EXPECT_EQ(tree_.read("album/big.bin").size(), 1u << 20);
+  EXPECT_FALSE(fs::exists(trashed("album")));
 }
 
 // What a copy must keep of one entry of the fixture below.
@@ -718,6 +738,104 @@ TEST_F(FileManagerEditionTest, CopyAndMoveKeepPermissionsTimesOwnersAttributesAn
       EXPECT_EQ(std::string(origin, static_cast<std::size_t>(std::max<ssize_t>(size, 0))), "camera") << command;
     }
   }
+}
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST_F(FileManagerEditionTest, CopyAndMoveKeepHardLinksWithinTheTreeAndMakeSocketsAndDevicesAgain) {
+  const FixtureTree elsewhere("/dev/shm");
+  const dev_t null_device = makedev(1, 3);
+  const std::pair<std::string, std::string> commands[] = {
+      {"fm_copy", tree_ / "copies"},
+      {"fm_move", elsewhere.root().string()},  // another file system: a copy, then the trash
+  };
+  for (const auto& [command, dest] : commands) {
+    const std::string name = tree_.root().filename().string() + "-nodes-" + command;
+    const std::string first = tree_.file(name + "/twins/first.txt", "shared");
+    tree_.hard_link(name + "/twins/second.txt", first);
+    tree_.hard_link(name + "/deeper/down/third.txt", first);
+    tree_.hard_link(name + "-outside.txt", tree_.file(name + "/alone.txt", "alone"));
+    ASSERT_TRUE(tree_.node(name + "/socket", S_IFSOCK));
+    // Only where this user may make one; the next test has the copy refuse it.
+    const bool device = tree_.node(name + "/null", S_IFCHR, null_device);
+    for (const char* node : {"/socket", "/null"})
+      if (tree_.exists(name + node)) fs::permissions(tree_ / (name + node), static_cast<fs::perms>(0640));
+
+    ASSERT_EQ(call(command, {{"sources", {tree_ / name}}, {"dest", dest}}), json({{"done", 1}})) << command;
+    const std::string copy = dest + "/" + name;
+    struct stat twins[3]{};
+    for (int i = 0; const char* twin : {"/twins/first.txt", "/twins/second.txt", "/deeper/down/third.txt"})
+      ASSERT_EQ(::lstat((copy + twin).c_str(), &twins[i++]), 0) << command << " " << twin;
+    for (const struct stat& twin : twins) {
+      EXPECT_EQ(twin.st_ino, twins[0].st_ino) << command << ": one file under three names";
+      EXPECT_EQ(twin.st_nlink, 3u) << command;
+    }
+    EXPECT_EQ(contents(copy + "/deeper/down/third.txt"), "shared");
+    struct stat alone {};
+    ASSERT_EQ(::lstat((copy + "/alone.txt").c_str(), &alone), 0);
+    EXPECT_EQ(alone.st_nlink, 1u) << command << ": its other link lies outside the tree";
+    EXPECT_EQ(contents(copy + "/alone.txt"), "alone");
+    struct stat socket {};
+    ASSERT_EQ(::lstat((copy + "/socket").c_str(), &socket), 0) << command;
+    EXPECT_TRUE(S_ISSOCK(socket.st_mode));
+    EXPECT_EQ(socket.st_mode & 07777, 0640u);
+    if (device) {
+      struct stat null {};
+      ASSERT_EQ(::lstat((copy + "/null").c_str(), &null), 0) << command;
+      EXPECT_TRUE(S_ISCHR(null.st_mode));
+      EXPECT_EQ(null.st_rdev, null_device);
+      EXPECT_EQ(null.st_mode & 07777, 0640u);
+    }
+  }
+  const std::string moved = tree_.root().filename().string() + "-nodes-fm_move";
+  EXPECT_FALSE(tree_.exists(moved));
+  EXPECT_TRUE(fs::exists(trashed(moved) + "/twins/second.txt"));
+}
+
+// The right to make device nodes taken from the calling thread alone while
+// it lives, as a user without it lacks it; the other threads keep theirs.
+class WithoutTheRightToMakeDevices {
+ public:
+  WithoutTheRightToMakeDevices() {
+    ::syscall(SYS_capget, &header_, saved_);
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~(1u << CAP_MKNOD);
+    ::syscall(SYS_capset, &header_, lowered);
+  }
+  ~WithoutTheRightToMakeDevices() { ::syscall(SYS_capset, &header_, saved_); }
+  WithoutTheRightToMakeDevices(const WithoutTheRightToMakeDevices&) = delete;
+  WithoutTheRightToMakeDevices& operator=(const WithoutTheRightToMakeDevices&) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+};
+
+std::string failure_of(const Result<std::size_t>& done) { return done ? "done" : done.error(); }
+
+TEST_F(FileManagerEditionTest, AnEntryThatCannotBeMadeAgainFailsTheCopyAndTheMoveLeavesItsSource) {
+  const FixtureTree elsewhere("/dev/shm");
+  const std::string copies = tree_.folder("copies");
+  const std::string name = tree_.root().filename().string() + "-devices";
+  tree_.file(name + "/a.txt", "a");
+  tree_.file(name + "/z.txt", "z");
+  const bool made = tree_.node(name + "/null", S_IFCHR, makedev(1, 3));
+  // The commands' own threads keep the right: these calls run here.
+  const WithoutTheRightToMakeDevices ordinary_user;
+  EXPECT_EQ(failure_of(copy_entries({"/dev/null"}, copies)), os_error_text(EPERM));
+  EXPECT_EQ(listed(copies), std::vector<std::string>{});
+  if (!made) GTEST_SKIP() << "making the fixture's device node needs CAP_MKNOD";
+
+  EXPECT_EQ(failure_of(copy_entries({tree_ / name}, copies)), os_error_text(EPERM));
+  for (const std::string& source : {tree_ / name, tree_ / (name + "/null")})
+    EXPECT_EQ(failure_of(move_entries({source}, elsewhere.root().string())), os_error_text(EPERM)) << source;
+  EXPECT_EQ(listed(elsewhere.root().string()), std::vector<std::string>{}) << "the copy was taken back";
+  EXPECT_EQ(listed(tree_ / name), (std::vector<std::string>{"a.txt", "null", "z.txt"})) << "the source stays";
+  EXPECT_TRUE(fs::is_character_file(tree_ / (name + "/null")));
+  EXPECT_FALSE(fs::exists(trashed(name)));
 }
 
 // The user's trash folder replaced by a file while it lives: GIO still
@@ -807,6 +925,35 @@ TEST_F(FileManagerEditionTest, TrashTakesAbsolutePathsAndTheLinkItself) {
   const json missing = call("fm_trash", {{"paths", {tree_ / "missing.txt"}}});
   ASSERT_TRUE(missing.contains("error"));
   EXPECT_NE(missing.at("error").get<std::string>().find("missing.txt"), std::string::npos) << missing;
+}
+
+TEST_F(FileManagerEditionTest, TrashJudgesTheWholeListFirstAndCountsWhatWentBeforeAFailure) {
+  const FixtureTree no_trash("/dev/shm");
+  const std::string kept = tree_.file("judged-kept.txt", "k");
+  const std::string missing = tree_ / "judged-missing.txt";
+  const std::pair<std::string, std::string> refused[] = {
+      {missing, "Error trashing file " + missing + ": " + std::strerror(ENOENT)},
+      {no_trash.file("internal.txt"), "this entry cannot be moved to the trash"},
+      {"relative.txt", "bad path"},
+  };
+  for (const auto& [bad, answer] : refused)
+    EXPECT_EQ(call("fm_trash", {{"paths", {kept, bad}}}), failure(answer)) << bad;
+  EXPECT_EQ(tree_.read("judged-kept.txt"), "k") << "nothing went to the trash";
+  EXPECT_FALSE(fs::exists(trash_info("judged-kept.txt")));
+
+  // Each entry passes the judging, and still fails when its turn comes.
+  const std::string first = tree_.file("judged-first.txt"), second = tree_.file("judged-second.txt");
+  const std::string folder = tree_.folder("judged-folder"), inside = tree_.file("judged-folder/inside.txt");
+  const std::pair<std::vector<std::string>, std::string> midway[] = {
+      {{first, second, first},
+       "Error trashing file " + first + ": " + std::strerror(ENOENT) + ", after 2 entries went to the trash"},
+      {{folder, inside},
+       "Error trashing file " + inside + ": " + std::strerror(ENOENT) + ", after 1 entry went to the trash"},
+  };
+  for (const auto& [paths, answer] : midway)
+    EXPECT_EQ(call("fm_trash", {{"paths", paths}}), failure(answer)) << paths.size();
+  for (const char* gone : {"judged-first.txt", "judged-second.txt", "judged-folder"})
+    EXPECT_TRUE(fs::exists(trash_info(gone))) << gone << " stays in the trash";
 }
 
 TEST_F(FileManagerEditionTest, PropertiesCountTheTreeWithoutEnteringLinks) {

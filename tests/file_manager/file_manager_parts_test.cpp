@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 
 #include "file_manager/browse.h"
@@ -22,6 +23,7 @@
 namespace kovel::file_manager {
 namespace {
 
+namespace fs = std::filesystem;
 using kovel::testing::FixtureTree;
 using nlohmann::json;
 using Text = std::optional<std::string_view>;
@@ -314,12 +316,19 @@ TEST(CopyTree, AFolderThatCannotBeReadToItsEndFailsTheCopy) {
   for (const Case& c : cases) {
     const std::string target = tree / ("copy-" + std::to_string(c.reads));
     reads_before_failure = c.reads;
-    const Result<void> copied = copy_tree(tree / "src", target, read_until_failure);
+    const Result<void> copied = copy_tree(tree / "src", target, FailedCopy::stays, read_until_failure);
     if (c.whole) {
       EXPECT_TRUE(copied) << copied.error();
       EXPECT_EQ(tree.read("copy-12/sub/e.txt"), "sub/e.txt");
     } else {
       EXPECT_EQ(copied.error(), os_error_text(EIO)) << c.reads << " reads";
+      EXPECT_TRUE(tree.exists("copy-" + std::to_string(c.reads))) << "what was made stays";
+      // As a move copies: all or nothing.
+      reads_before_failure = c.reads;
+      const std::string taken_back = target + "-taken-back";
+      EXPECT_EQ(copy_tree(tree / "src", taken_back, FailedCopy::taken_back, read_until_failure).error(),
+                os_error_text(EIO));
+      EXPECT_FALSE(fs::exists(taken_back)) << c.reads << " reads";
     }
   }
 }

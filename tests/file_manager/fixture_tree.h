@@ -1,5 +1,6 @@
 // A folder of files made by a test, removed with all it holds when the
-// test ends: files, folders, links, FIFOs and entry times, by relative path.
+// test ends: files, folders, links, hard links, FIFOs, sockets, device
+// nodes and entry times, by relative path.
 #pragma once
 
 #include <fcntl.h>
@@ -47,6 +48,16 @@ class FixtureTree {
     const auto path = root_ / relative;
     if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
     return path.string();
+  }
+  std::string hard_link(std::string_view relative, const std::string& existing) const {
+    std::filesystem::create_directories((root_ / relative).parent_path());
+    std::filesystem::create_hard_link(existing, root_ / relative);
+    return (root_ / relative).string();
+  }
+  // A socket or a device node (type S_IFSOCK, S_IFCHR or S_IFBLK); false
+  // where the user may not make it.
+  bool node(std::string_view relative, mode_t type, dev_t device = 0) const {
+    return ::mknod((root_ / relative).c_str(), type | 0600, device) == 0;
   }
   // The entry's last-write time, the entry itself for a link.
   void set_modified(std::string_view relative, long seconds) const {
