@@ -7,3 +7,5 @@
 #if __has_include("../shell/builtin/posix_path.h")       // reported
 #endif
 #include "shell/backend.h"
+#define BACKEND "../shell/gtk/gtk_backend.h"
+#include BACKEND  // reported
