@@ -13,8 +13,8 @@
 
 namespace kovel::file_manager {
 
-inline constexpr std::size_t media_size_limit = 12 * 1024 * 1024;
-inline constexpr std::size_t text_preview_limit = 256 * 1024;
+inline constexpr std::size_t media_size_limit = std::size_t{12} * 1024 * 1024;
+inline constexpr std::size_t text_preview_limit = std::size_t{256} * 1024;
 inline constexpr std::size_t binary_test_window = 8000;
 
 // The MIME type of a lower-cased extension the media table holds.

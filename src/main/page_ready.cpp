@@ -36,8 +36,6 @@ const shell::CommandSpec commands[] = {
 
 std::span<const shell::CommandSpec> page_ready_commands() { return commands; }
 
-bool page_is_ready() { return page_ready.load(); }
-
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -13,8 +13,6 @@ namespace kovel::app {
 // kovel_app_ready, kovel_gate_open and kovel_gate_show.
 std::span<const shell::CommandSpec> page_ready_commands();
 
-bool page_is_ready();
-
 struct SplashTiming {
   std::chrono::milliseconds minimum{1500};
   std::chrono::milliseconds poll{100};

@@ -42,7 +42,7 @@ Result<void> start_detached(const std::vector<std::string>& argv, Output output)
 
 struct CaptureLimits {
   std::chrono::milliseconds deadline{10'000};
-  std::size_t max_output = 8 * 1024 * 1024;  // bytes of standard output and standard error together
+  std::size_t max_output = std::size_t{8} * 1024 * 1024;  // bytes of standard output and standard error together
 };
 
 // Runs argv[0] in a process group of its own and waits for it, reading its

@@ -27,7 +27,7 @@ std::vector<std::string> add_rule_argv(const std::string& name, std::string_view
 
 // How long netsh may take and how much it may print; a listing of thousands
 // of rules stays far below both.
-inline constexpr platform::CaptureLimits netsh_limits{std::chrono::seconds(10), 8 * 1024 * 1024};
+inline constexpr platform::CaptureLimits netsh_limits{std::chrono::seconds(10), std::size_t{8} * 1024 * 1024};
 
 // The rules netsh lists; none without netsh, the run's text when netsh
 // passes a limit.

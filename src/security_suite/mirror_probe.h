@@ -20,7 +20,7 @@ std::vector<std::string> probe_argv(const std::string& address);
 bool is_online(std::string_view output);
 
 // curl's own 5 s with room to start and end; it prints three digits.
-inline constexpr platform::CaptureLimits curl_limits{std::chrono::seconds(8), 64 * 1024};
+inline constexpr platform::CaptureLimits curl_limits{std::chrono::seconds(8), std::size_t{64} * 1024};
 
 // Runs curl against the mirror; offline when it cannot run or passes a limit.
 bool probe_mirror(const std::string& address, const platform::CaptureLimits& limits = curl_limits);

@@ -22,7 +22,7 @@ namespace kovel::terminal {
 
 // Input the terminal has not taken yet, per session; a write that does not
 // fit is refused whole.
-inline constexpr std::size_t input_queue_limit = 1024 * 1024;
+inline constexpr std::size_t input_queue_limit = std::size_t{1024} * 1024;
 // "pty-data" events sent but not yet run by the pages; at the limit the
 // thread stops reading, so the kernel's buffer holds the shell back.
 inline constexpr int events_in_flight_limit = 4;

@@ -19,7 +19,7 @@
 #include "shell/gtk/invoke_message.h"
 
 // As GTK declares it, so that this header needs none of GTK.
-typedef struct _GtkWindow GtkWindow;
+typedef struct _GtkWindow GtkWindow;  // NOLINT(bugprone-reserved-identifier): GTK's own name
 
 namespace kovel::shell::gtk {
 

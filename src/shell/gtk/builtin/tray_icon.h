@@ -15,7 +15,7 @@
 #include "shell/resource_table.h"
 #include "util/result.h"
 
-typedef struct _AppIndicator AppIndicator;
+typedef struct _AppIndicator AppIndicator;  // NOLINT(bugprone-reserved-identifier): the library's own name
 
 namespace kovel::shell::builtin {
 

@@ -1,0 +1,2 @@
+// A header of another library, beside the shell's core.
+#pragma once
