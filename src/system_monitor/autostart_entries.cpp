@@ -14,6 +14,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/base_directories.h"
 #include "platform/program_search.h"
 #include "platform/unique_fd.h"
 #include "util/utf8.h"
@@ -146,9 +147,8 @@ std::string own_user_name() {
 
 AutostartFolders autostart_folders() {
   AutostartFolders folders;
-  folders.user = fs::path(g_get_user_config_dir()) / "autostart";
-  for (const gchar* const* folder = g_get_system_config_dirs(); *folder; ++folder)
-    folders.system.push_back(fs::path(*folder) / "autostart");
+  if (const auto config = platform::user_config_directory()) folders.user = *config / "autostart";
+  for (const fs::path& folder : platform::system_config_directories()) folders.system.push_back(folder / "autostart");
   folders.user_name = own_user_name();
   if (const char* desktops = std::getenv("XDG_CURRENT_DESKTOP")) {
     gchar** names = g_strsplit(desktops, ":", -1);
@@ -161,7 +161,7 @@ AutostartFolders autostart_folders() {
 
 json autostart_entries(const AutostartFolders& folders) {
   std::map<std::string, std::optional<json>> entries;
-  collect(folders.user, folders.user_name, folders.desktops, entries);
+  if (folders.user) collect(*folders.user, folders.user_name, folders.desktops, entries);
   for (const fs::path& folder : folders.system) collect(folder, every_user, folders.desktops, entries);
   json list = json::array();
   for (auto& [file, entry] : entries)

@@ -6,13 +6,14 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace kovel::system_monitor {
 
 struct AutostartFolders {
-  std::filesystem::path user;                 // $XDG_CONFIG_HOME/autostart
+  std::optional<std::filesystem::path> user;  // $XDG_CONFIG_HOME/autostart; none without a config folder
   std::vector<std::filesystem::path> system;  // each of $XDG_CONFIG_DIRS/autostart, the first winning
   std::string user_name;                      // the "User" of the user's own entries
   std::vector<std::string> desktops;          // the current desktop's names, from XDG_CURRENT_DESKTOP

@@ -163,6 +163,31 @@ TEST(Autostart, TheCurrentDesktopsComeFromTheEnvironmentInOrder) {
   }
 }
 
+TEST(Autostart, TheFoldersAreTheAbsoluteOnesOfTheXdgSettings) {
+  const char* home = std::getenv("HOME");
+  ASSERT_TRUE(home && *home == '/') << "the default config folder is under an absolute home";
+  const std::filesystem::path under_home = std::filesystem::path(home) / ".config/autostart";
+  struct Case {
+    std::optional<std::string> config_home, config_dirs;
+    std::filesystem::path user;
+    std::vector<std::filesystem::path> system;
+  };
+  const Case cases[] = {
+      {"/cfg", "rel:/abs", "/cfg/autostart", {"/abs/autostart"}},
+      {"rel", "/a:./b:/c", under_home, {"/a/autostart", "/c/autostart"}},
+      {"", "rel", under_home, {"/etc/xdg/autostart"}},
+      {std::nullopt, std::nullopt, under_home, {"/etc/xdg/autostart"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config_home.value_or("(unset)") + " " + c.config_dirs.value_or("(unset)"));
+    const kovel::testing::ScopedEnvironment settings(
+        {{"XDG_CONFIG_HOME", c.config_home}, {"XDG_CONFIG_DIRS", c.config_dirs}});
+    const AutostartFolders folders = autostart_folders();
+    EXPECT_EQ(folders.user, c.user);
+    EXPECT_EQ(folders.system, c.system);
+  }
+}
+
 // Opens each FIFO for a moment until reading is done, so that a reader
 // stuck on one is let go.
 json collect_releasing(const AutostartFolders& folders, const std::vector<std::filesystem::path>& fifos, bool& waited) {
