@@ -1,7 +1,8 @@
 // The programs the desktop starts at log-in: the XDG autostart folders,
-// the user's own first. A user's entry replaces a system entry of the same
-// file name, and one that never starts (Hidden, turned off, not for this
-// desktop, its TryExec program missing) removes it.
+// the user's own first, links followed to regular files. A user's entry
+// replaces a system entry of the same file name, and one that never starts
+// (Hidden, turned off, not for this desktop, its TryExec program missing)
+// removes it; a file that is no readable entry at all leaves it in place.
 #pragma once
 
 #include <filesystem>
