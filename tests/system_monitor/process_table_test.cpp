@@ -11,13 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <thread>
-
 #include "platform/process_list.h"
 #include "system_monitor/fixture_tree.h"
 #include "system_monitor/forked_child.h"
-#include "system_monitor/owned_child.h"
 #include "system_monitor/process_rows.h"
+#include "system_monitor/re_executing_shell.h"
 
 namespace kovel::system_monitor {
 namespace {
@@ -246,49 +244,6 @@ TEST(ProcessTableOfThisMachine, AProcessThatRunsAnotherProgramIsReadAgain) {
   }
 }
 
-// `sh -c 'read line; exec /bin/sh -c "read line" second' first`: told to, it
-// runs the same program again, under the same name, with another command line.
-class ReExecutingShell : public testing::OwnedChild {
- public:
-  static constexpr const char* script = "read line; exec /bin/sh -c 'read line' second";
-
-  ReExecutingShell() : ReExecutingShell(input_pipe()) {}
-  ~ReExecutingShell() { close(input_); }
-
-  // Whether /proc comes to show a command line that ends in `last`.
-  bool shows(std::string_view last) const {
-    for (int i = 0; i < 500; ++i) {
-      const auto arguments = platform::read_arguments("/proc", static_cast<std::uint32_t>(pid()));
-      if (!arguments.empty() && arguments.back() == last) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-  void execute_again() const { (void)!write(input_, "\n", 1); }
-
- private:
-  struct Pipe {
-    int read_end, write_end;
-  };
-  static Pipe input_pipe() {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
-    return {ends[0], ends[1]};
-  }
-  explicit ReExecutingShell(Pipe input) : OwnedChild(start(input)), input_(input.write_end) { close(input.read_end); }
-  static pid_t start(Pipe input) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      dup2(input.read_end, 0);
-      execl("/bin/sh", "sh", "-c", script, "first", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    return pid;
-  }
-
-  int input_;
-};
-
 std::optional<json> read_line(int from) {
   std::string line;
   char byte;
@@ -302,7 +257,7 @@ std::optional<json> read_line(int from) {
 // What a table of this machine's processes shows of the shell before and
 // after it runs itself again: {"stack", "arguments"} twice, or null. The
 // table is refreshed in a child process, as another user when one is given.
-json read_around_exec(const ReExecutingShell& shell, std::optional<uid_t> as) {
+json read_around_exec(const testing::ReExecutingShell& shell, std::optional<uid_t> as) {
   int to_reader[2], from_reader[2];
   if (pipe2(to_reader, O_CLOEXEC) != 0 || pipe2(from_reader, O_CLOEXEC) != 0) return nullptr;
   const auto pid = static_cast<std::uint32_t>(shell.pid());
@@ -345,11 +300,11 @@ TEST(ProcessTableOfThisMachine, AProgramThatRunsItselfAgainIsReadAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reader);
     if (c.as && ::geteuid() != 0) continue;  // only the superuser may read as another user
-    const ReExecutingShell shell;
+    const testing::ReExecutingShell shell;
     ASSERT_TRUE(shell.shows("first"));
     const json seen = read_around_exec(shell, c.as);
     ASSERT_TRUE(seen.is_array()) << "the reader answered twice";
-    EXPECT_EQ(seen[0]["arguments"], json({"sh", "-c", ReExecutingShell::script, "first"}));
+    EXPECT_EQ(seen[0]["arguments"], json({"sh", "-c", testing::ReExecutingShell::script, "first"}));
     EXPECT_EQ(seen[0]["stack"] != 0, c.stack_shown) << "the kernel shows the stack's place to whom may trace it";
     EXPECT_EQ(seen[1]["arguments"], json({"/bin/sh", "-c", "read line", "second"}));
   }
