@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/base_directories.h"
 #include "platform/private_directory.h"
 #include "util/utf8.h"
 
@@ -31,8 +32,8 @@ std::string signin_dir_name(std::uint32_t hash) { return fmt::format("kovel-sign
 
 std::filesystem::path shared_signin_dir() {
   if (const auto chosen = non_empty_variable("KOVEL_SIGNIN_DIR")) return std::filesystem::path(*chosen);
-  const auto runtime = non_empty_variable("XDG_RUNTIME_DIR");
-  const std::filesystem::path base = runtime ? std::filesystem::path(*runtime) : platform::temporary_folder();
+  const auto runtime = platform::user_runtime_directory();
+  const std::filesystem::path base = runtime ? *runtime : platform::temporary_folder();
   const char* home = std::getenv("HOME");
   return base / signin_dir_name(home_hash(home ? std::optional<std::string_view>(home) : std::nullopt));
 }

@@ -18,7 +18,7 @@ std::uint32_t home_hash(std::optional<std::string_view> home);
 std::string signin_dir_name(std::uint32_t hash);
 
 // KOVEL_SIGNIN_DIR when set and not empty, as it is; else the named folder
-// in XDG_RUNTIME_DIR when that is set and not empty, else in the system's
+// in XDG_RUNTIME_DIR when that is an absolute path, else in the system's
 // temporary folder. Computed afresh on every call; creates nothing.
 std::filesystem::path shared_signin_dir();
 

@@ -100,6 +100,7 @@ std::optional<ProcessStat> parse_process_stat(std::string_view text) {
   stat.identity.start_ticks = parse_decimal(field(after, 22)).value_or(0);
   stat.virtual_size = parse_decimal(field(after, 23)).value_or(0);
   stat.resident_pages = parse_decimal(field(after, 24)).value_or(0);
+  stat.stack_start = parse_decimal(field(after, 28)).value_or(0);
   return stat;
 }
 
@@ -143,10 +144,14 @@ ProcessDetails read_process_details(const fs::path& proc_root, std::uint32_t pid
   // The program first: an exec in between then leaves details that look
   // stale, so they are read again, never ones that look current.
   details.program = read_program_file(proc_root, pid);
-  details.arguments = split_arguments(read_small_file(process / "cmdline").value_or(""));
+  details.arguments = read_arguments(proc_root, pid);
   details.executable = read_link(process / "exe");
   details.uid = status_number(read_small_file(process / "status").value_or(""), "Uid:");
   return details;
+}
+
+std::vector<std::string> read_arguments(const fs::path& proc_root, std::uint32_t pid) {
+  return split_arguments(read_small_file(proc_root / std::to_string(pid) / "cmdline").value_or(""));
 }
 
 std::optional<std::uint32_t> read_thread_group(const fs::path& proc_root, std::uint32_t id) {

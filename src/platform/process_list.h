@@ -32,6 +32,10 @@ struct ProcessStat {
   std::uint64_t cpu_ticks = 0;     // user and system time
   std::uint64_t virtual_size = 0;  // bytes
   std::uint64_t resident_pages = 0;
+  // Where its stack begins: placed anew, at random, by each exec. 0 where
+  // the kernel hides it: a process this one may not trace, as another
+  // user's is, or one without memory (a kernel thread, a zombie).
+  std::uint64_t stack_start = 0;
 };
 
 // The whole text of one /proc/<pid>/stat, whatever its bytes; nothing when
@@ -72,6 +76,9 @@ struct ProcessDetails {
 };
 
 ProcessDetails read_process_details(const std::filesystem::path& proc_root, std::uint32_t pid);
+
+// cmdline split at its NULs, which any user may read of any process.
+std::vector<std::string> read_arguments(const std::filesystem::path& proc_root, std::uint32_t pid);
 
 // The process (thread group) that the id of any of its threads belongs to,
 // from Tgid of its status; /proc answers for thread ids it does not list.

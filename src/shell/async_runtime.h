@@ -5,6 +5,7 @@
 #include <exception>
 #include <future>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include <fmt/format.h>
@@ -30,10 +31,11 @@ class AsyncRuntime {
   AsyncRuntime(std::size_t task_threads, std::size_t blocking_threads)
       : blocking_(blocking_threads), tasks_(task_threads) {}
 
-  // False when the runtime is shutting down; the task is dropped.
-  bool spawn(Task task) { return tasks_.submit(std::move(task)); }
+  // False when the runtime is shutting down; the task is dropped. The name,
+  // which outlives the task, is what a task that throws is logged under.
+  bool spawn(std::string_view name, Task task) { return tasks_.submit(name, std::move(task)); }
   // The same, for work that waits (files, network, programs), on the blocking pool.
-  bool spawn_blocking(Task task) { return blocking_.submit(std::move(task)); }
+  bool spawn_blocking(std::string_view name, Task task) { return blocking_.submit(name, std::move(task)); }
 
   // Runs job on the blocking pool and waits for it. A job that throws, or
   // that the runtime drops while shutting down, gives a failure.
@@ -43,20 +45,21 @@ class AsyncRuntime {
     using Answer = detail::BlockingResult<Value>;
     std::promise<Answer> promise;
     std::future<Answer> answer = promise.get_future();
-    const bool queued = blocking_.submit([job = std::move(job), promise = std::move(promise)]() mutable {
-      try {
-        if constexpr (std::is_void_v<Value>) {
-          job();
-          promise.set_value(Answer());
-        } else {
-          promise.set_value(Answer(job()));
-        }
-      } catch (const std::exception& failure) {
-        promise.set_value(error(fmt::format("blocking task failed: {}", failure.what())));
-      } catch (...) {
-        promise.set_value(error("blocking task failed"));
-      }
-    });
+    const bool queued =
+        blocking_.submit("blocking job", [job = std::move(job), promise = std::move(promise)]() mutable {
+          try {
+            if constexpr (std::is_void_v<Value>) {
+              job();
+              promise.set_value(Answer());
+            } else {
+              promise.set_value(Answer(job()));
+            }
+          } catch (const std::exception& failure) {
+            promise.set_value(error(fmt::format("blocking task failed: {}", failure.what())));
+          } catch (...) {
+            promise.set_value(error("blocking task failed"));
+          }
+        });
     if (!queued) return error("blocking task cancelled: the runtime is shutting down");
     try {
       return answer.get();

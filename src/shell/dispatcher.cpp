@@ -26,9 +26,9 @@ bool Dispatcher::dispatch(Call&& call, const AppHandle& app) {
   // A task the runtime drops unrun releases the call, whose reply then rejects.
   auto task = [this, &command, call = std::move(call), app]() mutable { run(command, call, app); };
   if (command.runner == Runner::blocking)
-    runtime_.spawn_blocking(std::move(task));
+    runtime_.spawn_blocking(command.name, std::move(task));
   else
-    runtime_.spawn(std::move(task));
+    runtime_.spawn(command.name, std::move(task));
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -21,16 +22,23 @@ class WorkerPool {
   // Lets running tasks finish and drops those still waiting.
   ~WorkerPool();
 
-  // False once the pool is shutting down; the task is then dropped.
-  bool submit(Task task);
+  // False once the pool is shutting down; the task is then dropped. A task
+  // that throws is logged under its name, which must outlive it (a literal,
+  // a command table's name), and released: a call it owns then rejects. Its
+  // thread goes on with the next task.
+  bool submit(std::string_view name, Task task);
 
  private:
+  struct Queued {
+    std::string_view name;
+    Task task;
+  };
   void work();
 
   const std::size_t max_threads_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<Task> queue_;
+  std::deque<Queued> queue_;
   std::vector<std::thread> threads_;
   std::size_t idle_ = 0;
   bool stopping_ = false;

@@ -33,10 +33,11 @@ bool main_window_answers(const shell::Backend& backend) {
 void check_after_each_period(shell::Backend& backend, shell::AsyncRuntime& runtime, std::string start_address) {
   backend.run_after(signout_watch_period, [&backend, &runtime, start_address = std::move(start_address)]() mutable {
     // The check reads the shared folder and waits for the window: off the main loop.
-    static_cast<void>(runtime.spawn_blocking([&backend, &runtime, start_address = std::move(start_address)]() mutable {
-      if (check_signed_out_elsewhere(backend, start_address))
-        check_after_each_period(backend, runtime, std::move(start_address));
-    }));
+    static_cast<void>(runtime.spawn_blocking("sign-out check",
+                                             [&backend, &runtime, start_address = std::move(start_address)]() mutable {
+                                               if (check_signed_out_elsewhere(backend, start_address))
+                                                 check_after_each_period(backend, runtime, std::move(start_address));
+                                             }));
   });
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/base_directories.h"
 #include "platform/program_search.h"
 #include "platform/unique_fd.h"
 #include "util/utf8.h"
@@ -34,23 +35,33 @@ struct KeyFileRelease {
 // An entry of many translations stays far below this.
 constexpr std::size_t max_entry_size = std::size_t{1024} * 1024;
 
-// The bytes of a regular file of at most max_entry_size; nothing for
-// anything else. Opening never waits (a FIFO) or follows a link (one to a
-// device whose opening does something, as /dev/ptmx does).
-std::optional<std::string> read_entry_bytes(const fs::path& file) {
-  const platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-  struct stat status {};
-  if (!fd || fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  if (static_cast<std::uint64_t>(status.st_size) > max_entry_size) return std::nullopt;
+// What an autostart folder's file gave: its bytes, or why there are none.
+struct EntryFile {
+  enum { unread, too_large, read } state = unread;
   std::string bytes;
+};
+
+// The bytes of a regular file of at most max_entry_size, links followed.
+// What the name leads to is held without being opened (O_PATH runs no
+// device's open and waits on no FIFO), and read through that hold only
+// when it is a regular file.
+EntryFile read_entry_file(const fs::path& file) {
+  const platform::UniqueFd held(::open(file.c_str(), O_PATH | O_CLOEXEC));
+  struct stat status {};
+  if (!held || fstat(held.get(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
+  if (static_cast<std::uint64_t>(status.st_size) > max_entry_size) return {EntryFile::too_large};
+  const std::string opened = "/proc/self/fd/" + std::to_string(held.get());
+  const platform::UniqueFd fd(::open(opened.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return {};
+  EntryFile entry{EntryFile::read};
   char buffer[16 * 1024];
   for (;;) {
     const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return std::nullopt;
-    if (count == 0) return bytes;
-    bytes.append(buffer, static_cast<std::size_t>(count));
-    if (bytes.size() > max_entry_size) return std::nullopt;  // it grew while we read
+    if (count < 0) return {};
+    if (count == 0) return entry;
+    entry.bytes.append(buffer, static_cast<std::size_t>(count));
+    if (entry.bytes.size() > max_entry_size) return {EntryFile::too_large};  // it grew while we read
   }
 }
 
@@ -106,31 +117,39 @@ bool starts(GKeyFile* file, const std::vector<std::string>& desktops) {
   return shown_in(file, desktops) && try_exec_found(file);
 }
 
-// The entry's fields; nothing when it never starts or cannot be read. Such
-// an entry still takes the place of the entries of that name below it.
-std::optional<json> read_entry(const fs::path& file, std::string_view user, const std::vector<std::string>& desktops) {
-  const std::optional<std::string> bytes = read_entry_bytes(file);
-  if (!bytes) return std::nullopt;
+// A file of an autostart folder as the desktop takes it. One it cannot read
+// as an entry (no regular file, a dangling link, unreadable, no key file)
+// is passed over, and an entry of that name further down starts in its
+// place. One it reads takes the name, whether it starts or not; so does
+// one past the size cap, which the desktop reads and this listing does not.
+struct FolderFile {
+  bool takes_name = false;
+  std::optional<json> entry;  // when it starts
+};
+
+FolderFile read_entry(const fs::path& file, std::string_view user, const std::vector<std::string>& desktops) {
+  const EntryFile read = read_entry_file(file);
+  if (read.state != EntryFile::read) return {read.state == EntryFile::too_large};
   const std::unique_ptr<GKeyFile, KeyFileRelease> keys(g_key_file_new());
-  if (!g_key_file_load_from_data(keys.get(), bytes->data(), bytes->size(), G_KEY_FILE_NONE, nullptr))
-    return std::nullopt;
-  if (!starts(keys.get(), desktops)) return std::nullopt;
+  if (!g_key_file_load_from_data(keys.get(), read.bytes.data(), read.bytes.size(), G_KEY_FILE_NONE, nullptr)) return {};
+  if (!starts(keys.get(), desktops)) return {true};
   std::string name = text_of(keys.get(), G_KEY_FILE_DESKTOP_KEY_NAME);
   if (name.empty()) name = utf8::replace_invalid(file.stem().string());
-  return json{{"Command", text_of(keys.get(), G_KEY_FILE_DESKTOP_KEY_EXEC)},
-              {"Location", utf8::replace_invalid(file.string())},
-              {"Name", std::move(name)},
-              {"User", user}};
+  return {true, json{{"Command", text_of(keys.get(), G_KEY_FILE_DESKTOP_KEY_EXEC)},
+                     {"Location", utf8::replace_invalid(file.string())},
+                     {"Name", std::move(name)},
+                     {"User", user}}};
 }
 
-// The winning file of every name: the first folder that has it.
+// The winning file of every name: the first folder whose file takes it.
 void collect(const fs::path& folder, std::string_view user, const std::vector<std::string>& desktops,
              std::map<std::string, std::optional<json>>& entries) {
   std::error_code failed;
   for (const fs::directory_entry& file : fs::directory_iterator(folder, failed)) {
     const std::string name = file.path().filename().string();
     if (file.path().extension() != ".desktop" || entries.contains(name)) continue;
-    entries.emplace(name, read_entry(file.path(), user, desktops));
+    FolderFile found = read_entry(file.path(), user, desktops);
+    if (found.takes_name) entries.emplace(name, std::move(found.entry));
   }
 }
 
@@ -146,9 +165,8 @@ std::string own_user_name() {
 
 AutostartFolders autostart_folders() {
   AutostartFolders folders;
-  folders.user = fs::path(g_get_user_config_dir()) / "autostart";
-  for (const gchar* const* folder = g_get_system_config_dirs(); *folder; ++folder)
-    folders.system.push_back(fs::path(*folder) / "autostart");
+  if (const auto config = platform::user_config_directory()) folders.user = *config / "autostart";
+  for (const fs::path& folder : platform::system_config_directories()) folders.system.push_back(folder / "autostart");
   folders.user_name = own_user_name();
   if (const char* desktops = std::getenv("XDG_CURRENT_DESKTOP")) {
     gchar** names = g_strsplit(desktops, ":", -1);
@@ -161,7 +179,7 @@ AutostartFolders autostart_folders() {
 
 json autostart_entries(const AutostartFolders& folders) {
   std::map<std::string, std::optional<json>> entries;
-  collect(folders.user, folders.user_name, folders.desktops, entries);
+  if (folders.user) collect(*folders.user, folders.user_name, folders.desktops, entries);
   for (const fs::path& folder : folders.system) collect(folder, every_user, folders.desktops, entries);
   json list = json::array();
   for (auto& [file, entry] : entries)

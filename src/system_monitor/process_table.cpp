@@ -11,12 +11,18 @@ namespace {
 
 std::uint64_t growth(std::uint64_t before, std::uint64_t after) { return after > before ? after - before : 0; }
 
-// An exec keeps the pid and the start time: a new name in stat, or another
-// file behind the exe link, says the command line and program changed too.
+// An exec keeps the pid and the start time, and may keep the name and the
+// executable file too (a program that runs itself again), but places the
+// stack anew at random. Where the kernel hides the stack's place, the
+// command line is read again instead: of those processes neither io nor exe
+// can be read, so no more of their files are read than of the user's own.
 bool runs_the_same_program(const ProcessEntry& before, const platform::ProcessStat& now,
                            const std::filesystem::path& proc_root) {
-  return now.name == before.stat.name &&
-         platform::read_program_file(proc_root, now.identity.pid) == before.details.program;
+  if (now.name != before.stat.name) return false;
+  if (now.kernel_thread) return true;  // it never runs a program
+  if (platform::read_program_file(proc_root, now.identity.pid) != before.details.program) return false;
+  if (now.stack_start != 0) return now.stack_start == before.stat.stack_start;
+  return platform::read_arguments(proc_root, now.identity.pid) == before.details.arguments;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The process table the system monitor keeps between calls: each refresh
 // brings new processes in, drops ended ones and works out processor use and
 // disk transfer since the previous refresh. A process's command line,
-// executable and user are read when it is first seen, and again once it
-// runs another program.
+// executable and user are read when it is first seen, and again after it
+// executes a program, the same one included.
 #pragma once
 
 #include <chrono>

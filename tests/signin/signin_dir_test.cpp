@@ -38,6 +38,7 @@ TEST(SigninDir, FollowsTheEnvironmentInItsOrder) {
       {"", "/run/user/7", "a", "/run/user/7/kovel-signin-8601ec8c"},
       {std::nullopt, "/run/user/7", "/home/user", "/run/user/7/kovel-signin-09ba673d"},
       {std::nullopt, "", "a", tmp + "/kovel-signin-8601ec8c"},
+      {std::nullopt, "run/user/7", "a", tmp + "/kovel-signin-8601ec8c"},  // relative: no runtime folder
       {std::nullopt, std::nullopt, std::nullopt, tmp + "/kovel-signin-84222325"},
   };
   for (const auto& [chosen, runtime, home, expected] : cases) {

@@ -163,6 +163,31 @@ TEST(Autostart, TheCurrentDesktopsComeFromTheEnvironmentInOrder) {
   }
 }
 
+TEST(Autostart, TheFoldersAreTheAbsoluteOnesOfTheXdgSettings) {
+  const char* home = std::getenv("HOME");
+  ASSERT_TRUE(home && *home == '/') << "the default config folder is under an absolute home";
+  const std::filesystem::path under_home = std::filesystem::path(home) / ".config/autostart";
+  struct Case {
+    std::optional<std::string> config_home, config_dirs;
+    std::filesystem::path user;
+    std::vector<std::filesystem::path> system;
+  };
+  const Case cases[] = {
+      {"/cfg", "rel:/abs", "/cfg/autostart", {"/abs/autostart"}},
+      {"rel", "/a:./b:/c", under_home, {"/a/autostart", "/c/autostart"}},
+      {"", "rel", under_home, {"/etc/xdg/autostart"}},
+      {std::nullopt, std::nullopt, under_home, {"/etc/xdg/autostart"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config_home.value_or("(unset)") + " " + c.config_dirs.value_or("(unset)"));
+    const kovel::testing::ScopedEnvironment settings(
+        {{"XDG_CONFIG_HOME", c.config_home}, {"XDG_CONFIG_DIRS", c.config_dirs}});
+    const AutostartFolders folders = autostart_folders();
+    EXPECT_EQ(folders.user, c.user);
+    EXPECT_EQ(folders.system, c.system);
+  }
+}
+
 // Opens each FIFO for a moment until reading is done, so that a reader
 // stuck on one is let go.
 json collect_releasing(const AutostartFolders& folders, const std::vector<std::filesystem::path>& fifos, bool& waited) {
@@ -193,8 +218,98 @@ TEST(Autostart, ReadsOnlyRegularFilesOfABoundedSizeWithoutWaiting) {
   EXPECT_FALSE(waited) << "a FIFO among the entries held the reading up";
   EXPECT_EQ(listed,
             json::array(
-                {{{"Command", "ok"}, {"Location", (user / "ok.desktop").string()}, {"Name", "Ok"}, {"User", "alice"}}}))
-      << "FIFOs, links, folders and entries past the size cap are left out";
+                {{{"Command", "linked"},
+                  {"Location", (user / "linked.desktop").string()},
+                  {"Name", "Linked"},
+                  {"User", "alice"}},
+                 {{"Command", "ok"}, {"Location", (user / "ok.desktop").string()}, {"Name", "Ok"}, {"User", "alice"}}}))
+      << "FIFOs, links to them, folders and entries past the size cap are left out; a link to an entry is read";
+}
+
+TEST(Autostart, AUserFileThatIsNoEntryLeavesTheSystemEntryOfItsName) {
+  enum class Listed { user, system, neither };
+  struct Case {
+    const char* what;
+    void (*make)(const FixtureTree& user);
+    Listed listed;
+  };
+  static const std::string entry = "[Desktop Entry]\nName=User App\nExec=app --user\n";
+  const Case cases[] = {
+      {"an entry", [](const FixtureTree& user) { user.write("app.desktop", entry); }, Listed::user},
+      {"a link to an entry",
+       [](const FixtureTree& user) {
+         user.write("elsewhere/entry", entry);
+         user.link("app.desktop", (user / "elsewhere/entry").string());
+       },
+       Listed::user},
+      {"a relative link through another",
+       [](const FixtureTree& user) {
+         user.write("elsewhere/entry", entry);
+         user.link("elsewhere/hop", "entry");
+         user.link("app.desktop", "elsewhere/hop");
+       },
+       Listed::user},
+      {"a link to a hidden entry",
+       [](const FixtureTree& user) {
+         user.write("elsewhere/entry", entry + "Hidden=true\n");
+         user.link("app.desktop", "elsewhere/entry");
+       },
+       Listed::neither},
+      {"an entry past the size cap, which the desktop still reads",
+       [](const FixtureTree& user) {
+         user.write("app.desktop", entry + "Comment=" + std::string(2 * 1024 * 1024, 'x') + "\n");
+       },
+       Listed::neither},
+      {"a dangling link", [](const FixtureTree& user) { user.link("app.desktop", "elsewhere/missing"); },
+       Listed::system},
+      {"a link to itself", [](const FixtureTree& user) { user.link("app.desktop", "app.desktop"); }, Listed::system},
+      {"a link to a folder",
+       [](const FixtureTree& user) {
+         user.folder("elsewhere");
+         user.link("app.desktop", "elsewhere");
+       },
+       Listed::system},
+      {"a link to a FIFO",
+       [](const FixtureTree& user) {
+         user.folder("elsewhere");
+         ASSERT_EQ(::mkfifo((user / "elsewhere/fifo").c_str(), 0600), 0);
+         user.link("app.desktop", "elsewhere/fifo");
+       },
+       Listed::system},
+      {"a link to a device", [](const FixtureTree& user) { user.link("app.desktop", "/dev/null"); }, Listed::system},
+      {"a folder", [](const FixtureTree& user) { user.folder("app.desktop"); }, Listed::system},
+      {"no key file", [](const FixtureTree& user) { user.write("app.desktop", "this is no key file\n"); },
+       Listed::system},
+      {"a link to a file whose reading fails",
+       [](const FixtureTree& user) { user.link("app.desktop", "/proc/self/mem"); }, Listed::system},
+      {"unreadable",
+       [](const FixtureTree& user) {
+         user.write("elsewhere/entry", entry);
+         ASSERT_EQ(::chmod((user / "elsewhere/entry").c_str(), 0), 0);
+         user.link("app.desktop", "elsewhere/entry");
+       },
+       ::geteuid() == 0 ? Listed::user : Listed::system},  // the superuser reads every file
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FixtureTree user;
+    c.make(user);
+    const FixtureTree system{{{"app.desktop", "[Desktop Entry]\nName=System App\nExec=app --system\n"}}};
+    bool waited = false;
+    const json listed =
+        collect_releasing({user.path(), {system.path()}, "alice", {}}, {user / "elsewhere/fifo"}, waited);
+    EXPECT_FALSE(waited);
+    const json expected = c.listed == Listed::neither ? json::array()
+                          : c.listed == Listed::user  ? json::array({{{"Command", "app --user"},
+                                                                      {"Location", (user / "app.desktop").string()},
+                                                                      {"Name", "User App"},
+                                                                      {"User", "alice"}}})
+                                                      : json::array({{{"Command", "app --system"},
+                                                                      {"Location", (system / "app.desktop").string()},
+                                                                      {"Name", "System App"},
+                                                                      {"User", "Public"}}});
+    EXPECT_EQ(listed, expected);
+  }
 }
 
 // A window of ours on the display, mapped so that the window manager lists it.

@@ -5,14 +5,17 @@
 #include "system_monitor/process_table.h"
 
 #include <fmt/format.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/process_list.h"
 #include "system_monitor/fixture_tree.h"
 #include "system_monitor/forked_child.h"
 #include "system_monitor/process_rows.h"
+#include "system_monitor/re_executing_shell.h"
 
 namespace kovel::system_monitor {
 namespace {
@@ -23,10 +26,12 @@ using Clock = std::chrono::steady_clock;
 
 // A stat line with the fields that matter; the others hold zeros.
 std::string stat_line(std::uint32_t pid, std::string_view name, char state, std::uint32_t ppid, std::uint64_t ticks,
-                      std::uint64_t start, std::uint64_t flags = 0) {
-  return fmt::format("{} ({}) {} {} 0 0 0 -1 {} 0 0 0 0 {} 0 0 0 20 0 1 0 {} 4096000 250 0\n", pid, name, state, ppid,
-                     flags, ticks, start);
+                      std::uint64_t start, std::uint64_t flags = 0, std::uint64_t stack = 0) {
+  return fmt::format("{} ({}) {} {} 0 0 0 -1 {} 0 0 0 0 {} 0 0 0 20 0 1 0 {} 4096000 250 0 0 0 {}\n", pid, name, state,
+                     ppid, flags, ticks, start, stack);
 }
+
+constexpr std::uint64_t worker_stack = 0x7ffd1000;
 
 std::string io_text(std::uint64_t read, std::uint64_t written) {
   return fmt::format(
@@ -114,8 +119,8 @@ class ProcessTableTest : public ::testing::Test {
   ProcessTableTest() {
     proc_.write("stat", "cpu 1 1 1 1 1 1 1 1\nbtime 1700000000\n");
     proc_.write("uptime", "1000.50 2000.00\n");
-    add(100, stat_line(100, "worker", 'R', 1, 50, 30000), io_text(1000, 2000), std::string("worker\0--fast\0", 14),
-        "/usr/bin/worker");
+    add(100, stat_line(100, "worker", 'R', 1, 50, 30000, 0, worker_stack), io_text(1000, 2000),
+        std::string("worker\0--fast\0", 14), "/usr/bin/worker");
     add(2, stat_line(2, "kthreadd", 'S', 0, 0, 1, 0x00208040), "", "", "");
     proc_.folder("300");  // a process that ended while we read: no stat
     proc_.write("self", "not a process");
@@ -147,7 +152,8 @@ TEST_F(ProcessTableTest, RatesCoverTheTimeBetweenRefreshes) {
   EXPECT_EQ(worker->details.uid, getuid());
 
   const std::uint64_t ticks = platform::clock_ticks_per_second();
-  proc_.write("100/stat", stat_line(100, "worker", 'R', 1, 50 + ticks, 30000));  // one second of processor time
+  // One second of processor time.
+  proc_.write("100/stat", stat_line(100, "worker", 'R', 1, 50 + ticks, 30000, 0, worker_stack));
   proc_.write("100/io", io_text(1500, 1000));  // the write counter went back: no negative transfer
   table.refresh(proc_.path(), start_ + std::chrono::seconds(2));
   worker = table.find(100);
@@ -179,6 +185,43 @@ TEST_F(ProcessTableTest, DetailsAreReadOncePerProgram) {
   EXPECT_EQ(table.find(100)->cpu, 0) << "no rate across two processes";
 }
 
+TEST_F(ProcessTableTest, AnExecOfTheSameProgramIsNoticedByTheStacksPlaceOrTheCommandLine) {
+  struct Case {
+    const char* what;
+    std::uint64_t stack_before, stack_after;  // 0: hidden, as another user's is
+    const char* flag_after;                   // the command line is "worker <flag>"
+    bool read_again;
+  };
+  const Case cases[] = {
+      {"the stack placed anew", worker_stack, 0x7ffe2000, "--slow", true},
+      {"the stack placed anew, the same command line", worker_stack, 0x7ffe2000, "--fast", true},
+      {"the stack where it was: the program rewrote its own command line", worker_stack, worker_stack, "--slow", false},
+      {"the stack hidden, another command line", 0, 0, "--slow", true},
+      {"the stack hidden, the same command line", 0, 0, "--fast", false},
+      {"the stack hidden from now on, another command line", worker_stack, 0, "--slow", true},
+      {"the stack shown from now on", 0, worker_stack, "--fast", true},
+  };
+  const auto cmdline = [](std::string_view flag) { return fmt::format("worker{}{}{}", '\0', flag, '\0'); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    proc_.write("100/stat", stat_line(100, "worker", 'R', 1, 50, 30000, 0, c.stack_before));
+    proc_.write("100/cmdline", cmdline("--fast"));
+    proc_.write("100/status", fmt::format("Uid:\t{}\n", getuid()));
+    ProcessTable table;
+    table.refresh(proc_.path(), start_);
+
+    // An exec of /usr/bin/worker again: pid, start time, name and file stay.
+    proc_.write("100/stat", stat_line(100, "worker", 'R', 1, 50, 30000, 0, c.stack_after));
+    proc_.write("100/cmdline", cmdline(c.flag_after));
+    proc_.write("100/status", "Uid:\t4242\n");
+    table.refresh(proc_.path(), start_ + std::chrono::seconds(1));
+    const ProcessEntry* worker = table.find(100);
+    ASSERT_TRUE(worker);
+    EXPECT_EQ(worker->details.uid, c.read_again ? 4242 : getuid()) << "the details were read again, or kept";
+    EXPECT_EQ(worker->details.arguments.back(), c.read_again ? c.flag_after : "--fast");
+  }
+}
+
 TEST(ProcessTableOfThisMachine, AProcessThatRunsAnotherProgramIsReadAgain) {
   // A child seen between fork and exec; the second keeps the name of the
   // program it will run, so that only the executable file tells.
@@ -198,6 +241,72 @@ TEST(ProcessTableOfThisMachine, AProcessThatRunsAnotherProgramIsReadAgain) {
     EXPECT_EQ(slept->details.arguments, (std::vector<std::string>{"sleep", "30"})) << (name ? name : "forked");
     ASSERT_TRUE(slept->details.executable);
     EXPECT_EQ(std::filesystem::path(*slept->details.executable).filename(), "sleep");
+  }
+}
+
+std::optional<json> read_line(int from) {
+  std::string line;
+  char byte;
+  while (read(from, &byte, 1) == 1) {
+    if (byte == '\n') return json::parse(line, nullptr, false);
+    line += byte;
+  }
+  return std::nullopt;
+}
+
+// What a table of this machine's processes shows of the shell before and
+// after it runs itself again: {"stack", "arguments"} twice, or null. The
+// table is refreshed in a child process, as another user when one is given.
+json read_around_exec(const testing::ReExecutingShell& shell, std::optional<uid_t> as) {
+  int to_reader[2], from_reader[2];
+  if (pipe2(to_reader, O_CLOEXEC) != 0 || pipe2(from_reader, O_CLOEXEC) != 0) return nullptr;
+  const auto pid = static_cast<std::uint32_t>(shell.pid());
+  const pid_t reader = fork();
+  if (reader == 0) {
+    if (as && (setgroups(0, nullptr) != 0 || setgid(*as) != 0 || setuid(*as) != 0)) _exit(1);
+    ProcessTable table;
+    const auto report = [&] {
+      table.refresh("/proc", Clock::now());
+      const ProcessEntry* seen = table.find(pid);
+      const json line = seen ? json{{"stack", seen->stat.stack_start}, {"arguments", seen->details.arguments}} : json();
+      const std::string text = line.dump() + "\n";
+      (void)!write(from_reader[1], text.data(), text.size());
+    };
+    report();
+    char byte;
+    if (read(to_reader[0], &byte, 1) == 1) report();
+    _exit(0);
+  }
+  close(to_reader[0]);
+  close(from_reader[1]);
+  json seen = json::array();
+  if (const auto before = read_line(from_reader[0])) seen.push_back(*before);
+  shell.execute_again();
+  if (shell.shows("second")) (void)!write(to_reader[1], "x", 1);
+  if (const auto after = read_line(from_reader[0])) seen.push_back(*after);
+  close(to_reader[1]);
+  close(from_reader[0]);
+  waitpid(reader, nullptr, 0);
+  return seen.size() == 2 ? seen : json();
+}
+
+TEST(ProcessTableOfThisMachine, AProgramThatRunsItselfAgainIsReadAgain) {
+  struct Case {
+    const char* reader;
+    std::optional<uid_t> as;
+    bool stack_shown;
+  };
+  const Case cases[] = {{"its own user", std::nullopt, true}, {"another user", 65534, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reader);
+    if (c.as && ::geteuid() != 0) continue;  // only the superuser may read as another user
+    const testing::ReExecutingShell shell;
+    ASSERT_TRUE(shell.shows("first"));
+    const json seen = read_around_exec(shell, c.as);
+    ASSERT_TRUE(seen.is_array()) << "the reader answered twice";
+    EXPECT_EQ(seen[0]["arguments"], json({"sh", "-c", testing::ReExecutingShell::script, "first"}));
+    EXPECT_EQ(seen[0]["stack"] != 0, c.stack_shown) << "the kernel shows the stack's place to whom may trace it";
+    EXPECT_EQ(seen[1]["arguments"], json({"/bin/sh", "-c", "read line", "second"}));
   }
 }
 

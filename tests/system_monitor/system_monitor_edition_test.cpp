@@ -1,6 +1,7 @@
 // The system-monitor commands in their own edition, on this machine's real
 // figures and real processes, called as the page calls them.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,9 +16,11 @@
 #include "support/environment.h"
 #include "support/shell_calls.h"
 #include "support/stand_ins.h"
+#include "system_monitor/fixture_tree.h"
 #include "system_monitor/forked_child.h"
 #include "system_monitor/machine_snapshot_checks.h"
 #include "system_monitor/nvidia_smi.h"
+#include "system_monitor/re_executing_shell.h"
 #include "system_monitor/script_child.h"
 #include "system_monitor/sysmon_state.h"
 #include "system_monitor/system_monitor_commands.h"
@@ -104,6 +107,21 @@ TEST_F(SystemMonitorEditionTest, ProcessesListThisProgramAndItsChildren) {
   EXPECT_EQ(sleeper["status"], "sleeping");
 }
 
+TEST_F(SystemMonitorEditionTest, AProcessThatRunsItsProgramAgainIsListedWithItsNewCommandLine) {
+  const testing::ReExecutingShell shell;
+  ASSERT_TRUE(shell.shows("first"));
+  const auto listed_command = [&] {
+    const json listed = call("sysmon_processes");
+    for (const json& process : listed["processes"])
+      if (process["pid"] == shell.pid()) return process["cmd"];
+    return json();
+  };
+  EXPECT_EQ(listed_command(), std::string("sh -c ") + testing::ReExecutingShell::script + " first");
+  shell.execute_again();
+  ASSERT_TRUE(shell.shows("second"));
+  EXPECT_EQ(listed_command(), "/bin/sh -c read line second");
+}
+
 TEST_F(SystemMonitorEditionTest, AProcessWithANewlineInItsNameIsListedAndEnded) {
   testing::ForkedChild child("two\nlines)");
   const auto pid = static_cast<std::uint32_t>(child.pid());
@@ -183,6 +201,27 @@ TEST_F(SystemMonitorEditionTest, TheStatelessListsAnswerTheirKeys) {
   const json windows = call("sysmon_app_windows");
   ASSERT_TRUE(windows.contains("pids")) << windows;
   EXPECT_TRUE(windows["pids"].is_array());
+}
+
+TEST_F(SystemMonitorEditionTest, StartupReadsAUsersEntryThatIsALinkInPlaceOfTheSystemsOfItsName) {
+  const testing::FixtureTree elsewhere{{{"target", "[Desktop Entry]\nName=Linked\nExec=linked --user\n"}}};
+  const testing::FixtureTree config{{}, {{"autostart/linked.desktop", (elsewhere / "target").c_str()}}};
+  const testing::FixtureTree system{{{"autostart/linked.desktop", "[Desktop Entry]\nName=System\nExec=linked\n"},
+                                     {"autostart/other.desktop", "[Desktop Entry]\nName=Other\nExec=other\n"}}};
+  const ScopedEnvironment session({{"XDG_CONFIG_HOME", config.path().string()},
+                                   {"XDG_CONFIG_DIRS", "rel:" + system.path().string()},
+                                   {"XDG_CURRENT_DESKTOP", std::nullopt}});
+  const passwd* account = getpwuid(getuid());
+  ASSERT_TRUE(account);
+  EXPECT_EQ(call("sysmon_startup"), json({{"startup",
+                                           {{{"Command", "linked --user"},
+                                             {"Location", (config / "autostart/linked.desktop").string()},
+                                             {"Name", "Linked"},
+                                             {"User", account->pw_name}},
+                                            {{"Command", "other"},
+                                             {"Location", (system / "autostart/other.desktop").string()},
+                                             {"Name", "Other"},
+                                             {"User", "Public"}}}}}));
 }
 
 TEST_F(SystemMonitorEditionTest, RunStartsALiteralArgvForTheOwnPage) {
