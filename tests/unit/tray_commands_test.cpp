@@ -8,11 +8,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "shell/builtin/resource_commands.h"
 #include "shell/gtk/builtin/image_commands.h"
 #include "shell/gtk/builtin/menu_commands.h"
 #include "shell/gtk/builtin/tray_commands.h"
+#include "shell/gtk/builtin/tray_icon_files.h"
+#include "support/environment.h"
 #include "support/shell_calls.h"
 #include "support/temporary_folder.h"
 
@@ -54,6 +58,24 @@ class TrayCommandsTest : public ::testing::Test {
 };
 
 bool TrayCommandsTest::displayed_ = false;
+
+TEST(TrayIconFolder, IsUnderTheRuntimeFolderOrTheCacheAndNeverRelative) {
+  struct Case {
+    std::optional<std::string> runtime;
+    std::string expected_parent;
+  };
+  const Case cases[] = {
+      {"/run/user/7", "/run/user/7"},
+      {"run/user/7", "/home/tray/.cache"},
+      {"", "/home/tray/.cache"},
+      {std::nullopt, "/home/tray/.cache"},
+  };
+  for (const Case& c : cases) {
+    const testing::ScopedEnvironment environment(
+        {{"XDG_RUNTIME_DIR", c.runtime}, {"XDG_CACHE_HOME", "/home/tray/.cache"}});
+    EXPECT_EQ(fs::path(default_tray_icon_folder()).parent_path(), c.expected_parent) << c.runtime.value_or("unset");
+  }
+}
 
 TEST_F(TrayCommandsTest, ATrayIconIsFoundByIdAndTakesItsIconFilesWithIt) {
   const json made = call("tray:new", {{"id", "unit-tray"},

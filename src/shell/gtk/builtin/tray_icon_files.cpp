@@ -8,11 +8,15 @@
 
 #include <fmt/format.h>
 
+#include "platform/base_directories.h"
+
 namespace kovel::shell::builtin {
 
 std::string default_tray_icon_folder() {
   const gchar* program = g_get_prgname();
-  return fmt::format("{}/{}-tray-{}", g_get_user_runtime_dir(), program ? program : "shell", getpid());
+  // Without a runtime folder the cache stands in, as GLib has it.
+  const auto folder = platform::base_directory("runtime", "");
+  return fmt::format("{}/{}-tray-{}", folder ? *folder : g_get_tmp_dir(), program ? program : "shell", getpid());
 }
 
 Result<void> make_icon_folder(const std::string& folder) {
