@@ -74,7 +74,7 @@ Result<std::uint64_t> copy_span_keeping_holes(int from, off_t start, std::uint64
 }
 
 Result<std::uint64_t> copy_keeping_holes(int from, int to) {
-  const auto copied = copy_span_keeping_holes(from, 0, std::numeric_limits<std::uint64_t>::max(), to, 0);
+  auto copied = copy_span_keeping_holes(from, 0, std::numeric_limits<std::uint64_t>::max(), to, 0);
   if (!copied) return copied;
   if (::ftruncate(to, static_cast<off_t>(*copied)) != 0) return os_failure(errno);
   return copied;
