@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -27,9 +28,15 @@ using FolderId = std::pair<dev_t, ino_t>;
 constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC;
 
 // How many folders of the walk stay open: the deepest ones. A folder above
-// them is opened again on the way back, so a walk of any depth holds no
-// more descriptors than this and a few.
+// them is opened again on the way back, from the one below it, or, where
+// that was entered through a link, down the way the walk came from the
+// nearest open folder above. Such a way back also keeps open the folders 16,
+// 32, 64, ... levels above where it leads, while fewer than most_kept are
+// open, so that climbing D levels each entered through a link opens some
+// D log D folders, not D². A walk of any depth holds no more than
+// open_levels + most_kept folders open at once.
 constexpr std::size_t open_levels = 16;
+constexpr std::size_t most_kept = 24;
 
 // One folder the walk is in: its entries are opened relative to it, never
 // through a path, so how long the path grows never matters.
@@ -135,43 +142,60 @@ class Walk {
     if (!entered_.insert(opened.id).second) return;
     auto names = list_folder(opened.folder.get());
     if (!names) return;
-    levels_.push_back({std::move(opened.folder), opened.id, name, path_.size(), std::move(*names)});
-    if (levels_.size() > open_levels) levels_[levels_.size() - 1 - open_levels].folder.reset();
+    levels_.push_back({UniqueFd(), opened.id, name, path_.size(), std::move(*names)});
+    hold(levels_.back(), std::move(opened.folder));
+    if (levels_.size() > open_levels) let_go(levels_[levels_.size() - 1 - open_levels]);
   }
 
   void leave() {
-    UniqueFd below = std::move(levels_.back().folder);
+    UniqueFd below = let_go(levels_.back());
     levels_.pop_back();
     if (levels_.empty() || levels_.back().folder) return;
     if (!reopen(below.get())) levels_.back().names.clear();
   }
 
-  // Opens the folder now deepest again: the folder above the one just left,
-  // or, where that was entered through a link, the way the walk came down.
-  // False when the tree has changed so that it is no longer there.
+  // Opens the folder now deepest again; false when the tree has changed so
+  // that it is no longer there.
   bool reopen(int below) {
-    Level& level = levels_.back();
-    if (auto parent = open_folder(below, "..", pseudo_); parent && parent->id == level.id) {
-      level.folder = std::move(parent->folder);
+    const std::size_t top = levels_.size() - 1;
+    if (auto parent = open_folder(below, "..", pseudo_); parent && parent->id == levels_[top].id) {
+      hold(levels_[top], std::move(parent->folder));
       return true;
     }
-    std::size_t from = levels_.size() - 1;
+    std::size_t from = top;
     while (from > 0 && !levels_[from - 1].folder) --from;
-    UniqueFd above;
-    for (std::size_t at = from; at < levels_.size(); ++at) {
-      const int base = at == 0 ? AT_FDCWD : at == from ? levels_[at - 1].folder.get() : above.get();
+    int base = from == 0 ? AT_FDCWD : levels_[from - 1].folder.get();
+    UniqueFd passed;  // the last folder on the way, when it is not kept
+    for (std::size_t at = from; at <= top; ++at) {
       auto opened = open_folder(base, levels_[at].name.c_str(), pseudo_);
       if (!opened || opened->id != levels_[at].id) return false;
-      above = std::move(opened->folder);
+      const std::size_t height = top - at;
+      if (height < open_levels || (std::has_single_bit(height) && open_ < most_kept)) {
+        hold(levels_[at], std::move(opened->folder));
+        base = levels_[at].folder.get();
+      } else {
+        passed = std::move(opened->folder);
+        base = passed.get();
+      }
     }
-    level.folder = std::move(above);
     return true;
+  }
+
+  void hold(Level& level, UniqueFd folder) {
+    if (!level.folder) ++open_;
+    level.folder = std::move(folder);
+  }
+
+  UniqueFd let_go(Level& level) {
+    if (level.folder) --open_;
+    return std::move(level.folder);
   }
 
   ScanTally& tally_;
   const platform::PseudoFileSystems pseudo_;
   std::set<FolderId> entered_;
   std::vector<Level> levels_;
+  std::size_t open_ = 0;  // levels whose folder is open
   std::string path_;
 };
 

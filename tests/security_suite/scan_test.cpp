@@ -431,9 +431,10 @@ TEST(EicarTest, ReadsOnlyTheDataOfASparseFile) {
   }
 }
 
-// Deep branches, two of them entered through links, with a file at every
-// level: each is counted whether the walk meets it before or after it went
-// down, in any order of the listing.
+// Deep branches, two of them entered through links, and one whose every
+// level is entered through a link, with a file at every level: each is
+// counted whether the walk meets it before or after it went down, in any
+// order of the listing, with far fewer descriptors than levels.
 TEST(ScanTree, ComesBackUpEveryDeepBranchWithFewDescriptors) {
   const FixtureFolder folder;
   std::size_t files = 0;
@@ -446,11 +447,19 @@ TEST(ScanTree, ComesBackUpEveryDeepBranchWithFewDescriptors) {
   }
   fs::create_directory_symlink(folder / "one", folder / "tree/in-one");
   fs::create_directory_symlink(folder / "two", folder / "tree/in-two");
+  constexpr int linked_levels = 300;
+  for (int depth = 0; depth < linked_levels; ++depth, ++files) {
+    const std::string level = "linked/" + std::to_string(depth);
+    folder.write(level + "/f", "x");
+    fs::create_directory_symlink("../" + std::to_string(depth + 1), folder / level / "next");
+  }
+  fs::create_directories(folder / "linked" / std::to_string(linked_levels));
+  fs::create_directory_symlink(folder / "linked/0", folder / "tree/in-linked");
   const fs::path test_file = folder.write("tree/eicar.com", test_bytes());
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
   rlimit few = saved;
-  few.rlim_cur = 32;
+  few.rlim_cur = 64;
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
   ScanTally tally;
   scan_tree(folder / "tree", tally);
