@@ -26,7 +26,7 @@ const meets = ([comparison, bound, unit], ratio, value) => {
 };
 
 // The aims of the figures that are a time beside the baseline's time.
-const timeAims = [['fm_list_', ['≤', 1.5]], ['fm_', ['≤', 2]], ['sysmon_processes_', ['≤', 1]], ['invoke_noop', ['≤', 3]],
+const timeAims = [['security_scan_1TiB_sparse', ['≤', 2]], ['fm_list_', ['≤', 1.5]], ['fm_', ['≤', 2]], ['sysmon_processes_', ['≤', 1]], ['invoke_noop', ['≤', 3]],
   ['other_window_call_while_blocked', ['≤', 2]]];
 const timeAim = (name) => timeAims.find(([prefix]) => name.startsWith(prefix))?.[1] ?? null;
 
@@ -168,6 +168,10 @@ if (existsSync(securityMemory)) {
     ['quarantine', 'quarantine, its copy and a restore']]) {
     const { before_mib: before, peak_mib: peak } = figures[operation];
     line(`peak resident memory of a ${what} of a 2 GiB sparse file`, peak, 'before it', before, 'MiB', ['≈', 1]);
+  }
+  if (figures.descriptors?.after_1100 !== undefined) {
+    line('open descriptors after 1,100 quarantines', figures.descriptors.after_1100, 'after 10',
+      figures.descriptors.after_10, 'fds', ['≤', 1]);
   }
 }
 

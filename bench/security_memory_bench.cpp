@@ -1,11 +1,15 @@
 // Peak resident memory of a tree scan, a download check and a quarantine
 // (with its copy and a restore) of a 2 GiB sparse file that holds 32 MiB of
 // data, each in a child process of its own, beside the child's peak after
-// the same operation on a 4 MiB file: security_memory_bench OUT.json
+// the same operation on a 4 MiB file; and the open descriptors after 1,100
+// quarantines beside those after 10, under the usual desktop limit of 1,024
+// open files: security_memory_bench OUT.json
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -15,6 +19,7 @@
 
 #include "security_suite/quarantine.h"
 #include "security_suite/scan.h"
+#include "security_suite/security_state.h"
 #include "security_suite/test_file.h"
 #include "support/temporary_folder.h"
 
@@ -74,6 +79,48 @@ bool make_sparse(const fs::path& file, off_t size) {
   return made;
 }
 
+std::size_t open_descriptors() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// Quarantines as av_quarantine does, from one state, in a child under a soft
+// limit of 1,024: {"after_10", "after_1100"} open descriptors, without those
+// that a failed quarantine kept from being reached.
+json descriptors_after_quarantines(const fs::path& folder) {
+  int ends[2];
+  if (::pipe(ends) != 0) return nullptr;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ends[0]);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = std::min<rlim_t>(1024, limit.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    suite::SecurityState state;
+    json figures = json::object();
+    for (int record = 1; record <= 1100; ++record) {
+      const std::string name = std::to_string(record);
+      const fs::path source = folder / name;
+      std::ofstream(source, std::ios::binary) << name;
+      auto content = suite::read_quarantined(source, state.kept);
+      if (!content) break;
+      (void)suite::keep_copy(name, *content);
+      state.quarantine.insert_or_assign(name, suite::QuarantineRecord{source.string(), std::move(content).value()});
+      if (record == 10 || record == 1100) figures["after_" + name] = open_descriptors();
+    }
+    const std::string text = figures.dump();
+    (void)!::write(ends[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(ends[1]);
+  std::string figures;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) figures.append(buffer, got);
+  ::close(ends[0]);
+  ::waitpid(child, nullptr, 0);
+  return figures.empty() ? json(nullptr) : json::parse(figures);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +133,7 @@ int main(int argc, char** argv) {
   const fs::path large = folder.path() / "large" / "sparse.img";
   if (!make_sparse(small, off_t{4} << 20) || !make_sparse(large, sparse_size)) return 1;
   setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
+  fs::create_directories(folder.path() / "many");
 
   const json figures = {
       {"scan", measure(small, large,
@@ -98,10 +146,12 @@ int main(int argc, char** argv) {
       // The bytes read, their copy in the quarantine folder and their way back.
       {"quarantine", measure(small, large,
                              [&](const fs::path& file) {
-                               const auto content = suite::read_quarantined(file);
+                               suite::KeptStore store(suite::new_kept_file);
+                               const auto content = suite::read_quarantined(file, store);
                                return content && suite::keep_copy("sparse.img", *content) &&
                                       suite::write_back(folder.path() / "restored.img", *content);
                              })},
+      {"descriptors", descriptors_after_quarantines(folder.path() / "many")},
   };
   std::ofstream(argv[1]) << figures.dump(2) << '\n';
   return 0;

@@ -2,8 +2,11 @@
 // 10,000 of 4 KiB) beside cat reading the same files to /dev/null, both on
 // a warm cache. cat runs as a child, so the figures are wall-clock times.
 // And the time that the same scan, called as av_scan, holds the thread that
-// dispatches it, the main thread.
+// dispatches it, the main thread. And a scan of a 1 TiB sparse file that
+// holds 64 MiB of data beside a scan of a file of that data alone.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -72,6 +75,51 @@ void security_scan_1GiB_baseline(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(files.bytes);
 }
 
+// Two folders, each with one file of the same 64 runs of 1 MiB: in one the
+// runs lie 16 GiB apart in a file of 1 TiB, holes between; in the other
+// they follow one another.
+struct SparseFiles {
+  kovel::testing::TemporaryFolder folder{"kovel-bench-sparse-"};
+  static constexpr off_t run = off_t{1} << 20;
+  static constexpr off_t sparse_size = off_t{1} << 40;
+  static constexpr int runs = 64;
+  bool made = false;
+
+  SparseFiles() {
+    std::mt19937_64 random(11);
+    std::string block(run, '\0');
+    for (char& byte : block) byte = static_cast<char>(random() & 0xff);
+    fs::create_directories(folder.path() / "sparse");
+    fs::create_directories(folder.path() / "dense");
+    const int sparse = ::open((folder.path() / "sparse/disk.img").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int dense = ::open((folder.path() / "dense/data.img").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    made = sparse >= 0 && dense >= 0 && ::ftruncate(sparse, sparse_size) == 0;
+    for (int i = 0; made && i < runs; ++i)
+      made = ::pwrite(sparse, block.data(), block.size(), i * (sparse_size / runs)) == run &&
+             ::pwrite(dense, block.data(), block.size(), i * run) == run;
+    if (sparse >= 0) ::close(sparse);
+    if (dense >= 0) ::close(dense);
+  }
+};
+
+const SparseFiles& sparse_files() {
+  static const SparseFiles made;
+  return made;
+}
+
+void scan_one_file(benchmark::State& state, const char* folder) {
+  const SparseFiles& files = sparse_files();
+  if (!files.made) return state.SkipWithError("this file system holds no sparse file of 1 TiB");
+  for (auto _ : state) {
+    kovel::security_suite::ScanTally tally;
+    kovel::security_suite::scan_tree(files.folder.path() / folder, tally);
+    if (tally.scanned != 1) return state.SkipWithError("the file was not scanned");
+  }
+}
+
+void security_scan_1TiB_sparse(benchmark::State& state) { scan_one_file(state, "sparse"); }
+void security_scan_1TiB_sparse_baseline(benchmark::State& state) { scan_one_file(state, "dense"); }
+
 // The bench tree is no security-suite edition, whose gate would refuse the
 // real command: the probe runs av_scan's walk under the runner that
 // av_scan's table entry names.
@@ -113,6 +161,8 @@ void security_scan_1GiB_main_thread_hold(benchmark::State& state) {
 
 BENCHMARK(security_scan_1GiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(security_scan_1GiB_baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(security_scan_1TiB_sparse)->Unit(benchmark::kMillisecond);
+BENCHMARK(security_scan_1TiB_sparse_baseline)->Unit(benchmark::kMillisecond);
 // Each iteration waits for the whole scan, of which only the hold is timed.
 BENCHMARK(security_scan_1GiB_main_thread_hold)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -22,6 +22,7 @@ namespace {
 using namespace kovel;
 
 int application_main(int argc, char** argv) {
+  app::raise_open_file_limit();
   auto context = app::build_context_on_startup_thread();
   if (!context) {
     fmt::print(stderr, "the generated application context failed during creation: {}\n", context.error());

@@ -1,6 +1,7 @@
 #include "main/startup.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <optional>
@@ -54,6 +55,13 @@ Result<void> prepare_webkit_environment() {
       return error(fmt::format("cannot set {}: {}", name, set.error()));
   }
   return {};
+}
+
+void raise_open_file_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  (void)::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 }  // namespace kovel::app

@@ -15,4 +15,9 @@ Result<config::ApplicationContext> build_context_on_startup_thread();
 // engine's alone: the programs we start get them as the user had them.
 Result<void> prepare_webkit_environment();
 
+// Raises the soft limit of open files to the hard limit, as a program that
+// keeps many files, folders and pipes open at once needs; a failure leaves
+// the limit as it was.
+void raise_open_file_limit();
+
 }  // namespace kovel::app

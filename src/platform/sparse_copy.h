@@ -2,6 +2,8 @@
 // memory, and without filling in its holes.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 
 #include "util/result.h"
@@ -15,5 +17,11 @@ namespace kovel::platform {
 // copied, which to's size then is; a file that shrinks meanwhile gives what
 // was read.
 Result<std::uint64_t> copy_keeping_holes(int from, int to);
+
+// The same for at most length bytes of from, starting at offset start,
+// written into to from offset to_start on, where to must hold nothing but
+// holes; to's size is left as it is. Answers the number of bytes covered,
+// fewer than length where from ends sooner.
+Result<std::uint64_t> copy_span_keeping_holes(int from, off_t start, std::uint64_t length, int to, off_t to_start);
 
 }  // namespace kovel::platform

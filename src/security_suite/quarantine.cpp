@@ -13,7 +13,6 @@
 #include "config/build_settings.h"
 #include "platform/private_directory.h"
 #include "platform/pseudo_file_systems.h"
-#include "platform/sparse_copy.h"
 #include "platform/unique_fd.h"
 #include "security_suite/regular_file.h"
 #include "util/os_error.h"
@@ -51,18 +50,11 @@ struct FileMode {
   bool exact;
 };
 
-Result<void> copy_into(int to, const KeptBytes& bytes) {
-  const auto copied = platform::copy_keeping_holes(bytes.file.get(), to);
-  if (!copied) return error(copied.error());
-  if (*copied != bytes.size) return error("the kept bytes changed");
-  return {};
-}
-
 // Writes the bytes to a temporary file in folder and renames it to name.
 Result<void> replace_in(int folder, const std::string& name, const KeptBytes& bytes, FileMode mode) {
   auto temporary = create_temporary(folder, name, mode.bits);
   if (!temporary) return error(temporary.error());
-  Result<void> written = copy_into(temporary->fd.get(), bytes);
+  Result<void> written = bytes.copy_to(temporary->fd.get());
   if (written && mode.exact && ::fchmod(temporary->fd.get(), mode.bits) != 0) written = os_failure(errno);
   if (written && ::renameat(folder, temporary->name.c_str(), folder, name.c_str()) != 0) written = os_failure(errno);
   if (!written) ::unlinkat(folder, temporary->name.c_str(), 0);
@@ -79,20 +71,6 @@ Result<UniqueFd> unnamed_file_in(int folder) {
   if (!named) return error(named.error());
   if (::unlinkat(folder, named->name.c_str(), 0) != 0) return os_failure(errno);
   return std::move(named->fd);
-}
-
-// Where the bytes read are kept: the private quarantine folder; where there
-// is none to be had, the temporary folder, in which a file without a name
-// is as private.
-Result<UniqueFd> new_kept_file() {
-  if (const auto folder = quarantine_folder()) {
-    if (const auto opened = platform::make_private_directory(*folder)) {
-      if (auto file = unnamed_file_in(opened->get())) return file;
-    }
-  }
-  const UniqueFd temporary(::open(platform::temporary_folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!temporary) return os_failure(errno);
-  return unnamed_file_in(temporary.get());
 }
 
 }  // namespace
@@ -114,14 +92,25 @@ std::string quarantine_name(std::string_view path) {
   return std::string(last);
 }
 
-Result<KeptBytes> read_quarantined(const fs::path& path) {
+Result<KeptBytes> read_quarantined(const fs::path& path, KeptStore& store) {
   const UniqueFd source = open_regular_file(path, platform::PseudoFileSystems());
   if (!source) return error(std::string(cannot_read));
-  auto kept = new_kept_file();
+  auto kept = store.keep(source.get());
   if (!kept) return error(std::string(cannot_read));
-  const auto size = platform::copy_keeping_holes(source.get(), kept->get());
-  if (!size) return error(std::string(cannot_read));
-  return KeptBytes{std::move(kept).value(), *size};
+  return kept;
+}
+
+// Where there is no quarantine folder to be had, the temporary folder holds
+// the file, as private there without a name.
+Result<UniqueFd> new_kept_file() {
+  if (const auto folder = quarantine_folder()) {
+    if (const auto opened = platform::make_private_directory(*folder)) {
+      if (auto file = unnamed_file_in(opened->get())) return file;
+    }
+  }
+  const UniqueFd temporary(::open(platform::temporary_folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!temporary) return os_failure(errno);
+  return unnamed_file_in(temporary.get());
 }
 
 Result<fs::path> quarantine_folder() {

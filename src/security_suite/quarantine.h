@@ -8,28 +8,24 @@
 #include <string_view>
 
 #include "platform/unique_fd.h"
+#include "security_suite/kept_bytes.h"
 #include "util/result.h"
 
 namespace kovel::security_suite {
-
-// The bytes of a file as they were read, kept in a file that has no name,
-// so that nobody else can open it and it ends with the process, and that
-// keeps the holes of the file read.
-struct KeptBytes {
-  platform::UniqueFd file;
-  std::uint64_t size = 0;
-};
 
 // The path's last component, after trailing "/" and "/." are dropped;
 // "file" when that is "..", ".", nothing, or not UTF-8. Never holds "/".
 std::string quarantine_name(std::string_view path);
 
-// The bytes of the regular file at path, read once into a file without a
-// name in the quarantine folder, or in the temporary folder where there is
-// no quarantine folder to be had; "cannot read file" for anything but a
-// regular file (a folder, a FIFO, a device, a file of /proc), a failed read
-// or nowhere to keep the bytes.
-Result<KeptBytes> read_quarantined(const std::filesystem::path& path);
+// The bytes of the regular file at path, read once into the store; "cannot
+// read file" for anything but a regular file (a folder, a FIFO, a device, a
+// file of /proc), a failed read or nowhere to keep the bytes.
+Result<KeptBytes> read_quarantined(const std::filesystem::path& path, KeptStore& store);
+
+// A new file of ours without a name, for the store: in the private
+// quarantine folder, or in the temporary folder where there is no
+// quarantine folder to be had.
+Result<platform::UniqueFd> new_kept_file();
 
 // $XDG_DATA_HOME/<identifier>/quarantine, or under ~/.local/share without
 // it; fails when neither names an absolute folder.

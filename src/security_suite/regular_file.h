@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "platform/pseudo_file_systems.h"
 #include "platform/unique_fd.h"
@@ -14,5 +15,9 @@ namespace kovel::security_suite {
 
 // The file at path open for reading, or an empty descriptor.
 platform::UniqueFd open_regular_file(const std::filesystem::path& path, const platform::PseudoFileSystems& pseudo);
+
+// The same for the entry name in the open folder, so that how deep the
+// folder lies never matters.
+platform::UniqueFd open_regular_file_at(int folder, const std::string& name, const platform::PseudoFileSystems& pseudo);
 
 }  // namespace kovel::security_suite

@@ -129,10 +129,10 @@ Result<json> av_quarantine(shell::CommandContext& context) {
   const auto state = state_of(context);
   std::string path = context.args().text("path");
   return family.run(context, Caller::own_page, *state, [&path](SecurityState& held) -> Result<json> {
-    auto content = read_quarantined(path);
+    auto content = read_quarantined(path, held.kept);
     if (!content) return error(content.error());
     const std::string name = quarantine_name(path);
-    const std::uint64_t size = content->size;
+    const std::uint64_t size = content->size();
     // The copy is made from the bytes read, never by reading the file again.
     (void)keep_copy(name, *content);
     held.quarantine.insert_or_assign(name, QuarantineRecord{path, std::move(content).value()});
@@ -145,7 +145,7 @@ Result<json> av_quarantine_list(shell::CommandContext& context) {
   return family.run(context, Caller::any_page, *state, [](SecurityState& held) -> Result<json> {
     json items = json::array();
     for (const auto& [name, record] : held.quarantine)
-      items.push_back({{"name", name}, {"original", record.original}, {"size", record.content.size}});
+      items.push_back({{"name", name}, {"original", record.original}, {"size", record.content.size()}});
     return json{{"items", std::move(items)}};
   });
 }

@@ -21,6 +21,7 @@ struct QuarantineRecord {
 struct SecurityState {
   std::vector<std::string> shield;
   std::vector<std::string> rt_dirs;
+  KeptStore kept{new_kept_file};  // before the records, which give their bytes back to it
   std::map<std::string, QuarantineRecord, std::less<>> quarantine;
   bool rt_on = false;
 };

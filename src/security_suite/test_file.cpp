@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "platform/unique_fd.h"
@@ -28,12 +30,29 @@ volatile unsigned mask_start = 0xa5;
 constexpr unsigned mask_step = 7;
 
 constexpr std::size_t chunk_size = std::size_t{256} * 1024;
+constexpr off_t file_end = std::numeric_limits<off_t>::max();
 
-// Reads what is left of the file into buffer after the kept bytes; false
-// on a read error.
-bool read_more(int fd, std::string& buffer, std::size_t kept, std::size_t& filled) {
+// The next run of data at or after at, as [begin, end); nothing past the
+// last one. A file system that cannot tell its holes has all data.
+struct Run {
+  off_t begin;
+  off_t end;
+};
+std::optional<Run> next_run(int fd, off_t at) {
+  const off_t data = ::lseek(fd, at, SEEK_DATA);
+  if (data < 0) {
+    if (errno == ENXIO) return std::nullopt;
+    return Run{at, file_end};
+  }
+  const off_t hole = ::lseek(fd, data, SEEK_HOLE);
+  return Run{data, hole < 0 ? file_end : hole};
+}
+
+// Reads up to wanted bytes at offset at into buffer after the kept bytes;
+// false on a read error.
+bool read_more(int fd, off_t at, std::size_t wanted, std::string& buffer, std::size_t kept, std::size_t& filled) {
   for (;;) {
-    const ssize_t got = ::read(fd, buffer.data() + kept, chunk_size);
+    const ssize_t got = ::pread(fd, buffer.data() + kept, wanted, at);
     if (got >= 0) {
       filled = kept + static_cast<std::size_t>(got);
       return true;
@@ -57,12 +76,9 @@ std::string_view test_string() {
 
 // Invalid UTF-8 never turns into ASCII when it is replaced, so the file's
 // text holds the ASCII test string exactly when its bytes do: the bytes are
-// searched as they are.
-std::optional<std::string_view> eicar_test(const std::filesystem::path& path,
-                                           const platform::PseudoFileSystems& pseudo) {
-  const platform::UniqueFd file = open_regular_file(path, pseudo);
-  if (!file) return std::nullopt;
-
+// searched as they are. A hole reads as zeros and the string holds none, so
+// no match reaches into a hole: the runs of data are searched one by one.
+std::optional<std::string_view> test_open_file(int file) {
   const std::string_view needle = test_string();
   const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
   // A chunk keeps the last bytes of the one before, so that a string across
@@ -74,17 +90,30 @@ std::optional<std::string_view> eicar_test(const std::filesystem::path& path,
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
-  std::size_t kept = 0;
-  for (;;) {
-    std::size_t filled = 0;
-    if (!read_more(file.get(), buffer, kept, filled)) return std::nullopt;
-    if (filled == kept) return std::nullopt;
-    const auto begin = buffer.begin();
-    const auto end = begin + static_cast<std::ptrdiff_t>(filled);
-    if (std::search(begin, end, searcher) != end) return signature_name;
-    kept = std::min(overlap, filled);
-    std::memmove(buffer.data(), buffer.data() + filled - kept, kept);
+  for (off_t at = 0;;) {
+    const std::optional<Run> run = next_run(file, at);
+    if (!run) return std::nullopt;
+    std::size_t kept = 0;
+    for (at = run->begin; at < run->end;) {
+      const auto wanted = static_cast<std::size_t>(std::min<off_t>(run->end - at, chunk_size));
+      std::size_t filled = 0;
+      if (!read_more(file, at, wanted, buffer, kept, filled)) return std::nullopt;
+      if (filled == kept) return std::nullopt;  // the end, sooner than the holes said
+      at += static_cast<off_t>(filled - kept);
+      const auto begin = buffer.begin();
+      const auto end = begin + static_cast<std::ptrdiff_t>(filled);
+      if (std::search(begin, end, searcher) != end) return signature_name;
+      kept = std::min(overlap, filled);
+      std::memmove(buffer.data(), buffer.data() + filled - kept, kept);
+    }
   }
+}
+
+std::optional<std::string_view> eicar_test(const std::filesystem::path& path,
+                                           const platform::PseudoFileSystems& pseudo) {
+  const platform::UniqueFd file = open_regular_file(path, pseudo);
+  if (!file) return std::nullopt;
+  return test_open_file(file.get());
 }
 
 std::optional<std::string_view> eicar_test(const std::filesystem::path& path) {

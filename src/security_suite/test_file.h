@@ -16,9 +16,14 @@ inline constexpr std::string_view signature_name = "EICAR-Test-File";
 // so that no scanner takes the program or its sources for the test file.
 std::string_view test_string();
 
-// The signature name when the file at path is a test file; nothing when it
-// is not, or is no regular file (see open_regular_file), or cannot be read.
-// Streams the file, so memory stays flat at any size.
+// The signature name when the open file is a test file; nothing when it is
+// not or cannot be read. Streams the file's runs of data, so memory stays
+// flat at any size, and its holes are never read: the time follows the
+// bytes on disk, not the size.
+std::optional<std::string_view> test_open_file(int file);
+
+// The same for the file at path; nothing when it is no regular file (see
+// open_regular_file).
 std::optional<std::string_view> eicar_test(const std::filesystem::path& path,
                                            const platform::PseudoFileSystems& pseudo);
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -304,6 +305,61 @@ TEST_F(SecuritySuiteEditionTest, KeepsTheRecordWhenARestoreFails) {
   fs::remove(file);
   EXPECT_TRUE(call("av_quarantine_restore", {{"name", "eicar.com"}}).contains("restored"));
   EXPECT_EQ(read_bytes(file), test_bytes());
+}
+
+// The soft limit of open files, lowered for one test.
+class OpenFileLimit {
+ public:
+  explicit OpenFileLimit(rlim_t soft) {
+    if (::getrlimit(RLIMIT_NOFILE, &saved_) != 0) return;
+    rlimit lowered = saved_;
+    lowered.rlim_cur = std::min(soft, saved_.rlim_max);
+    set_ = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+  }
+  ~OpenFileLimit() {
+    if (set_) ::setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+  OpenFileLimit(const OpenFileLimit&) = delete;
+  OpenFileLimit& operator=(const OpenFileLimit&) = delete;
+
+  bool set() const { return set_; }
+
+ private:
+  rlimit saved_{};
+  bool set_ = false;
+};
+
+std::size_t open_descriptors() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// Each record held a descriptor: past the usual limit of open files the
+// quarantine failed, and so did every command that opens a file or a pipe.
+TEST_F(SecuritySuiteEditionTest, KeepsAnyNumberOfRecordsWithoutADescriptorEach) {
+  const fs::path test_file = files_.write("eicar.com", test_bytes());
+  const fs::path listing = files_.write("rules", "Rule Name: one\n");
+  const ScopedEnvironment rules({{"KOVEL_NETSH_RULES", listing.string()}});
+  const OpenFileLimit usual(1024);
+  ASSERT_TRUE(usual.set());
+  call("av_quarantine", {{"path", test_file.string()}});
+  const std::size_t after_one = open_descriptors();
+  constexpr int records = 1100;
+  for (int record = 0; record < records; ++record) {
+    const std::string name = std::to_string(record);
+    const json answer = call("av_quarantine", {{"path", files_.write("many/" + name, name).string()}});
+    ASSERT_EQ(answer,
+              json({{"original", (files_ / "many" / name).string()}, {"quarantined", name}, {"size", name.size()}}));
+  }
+  EXPECT_LE(open_descriptors(), after_one + 2);
+  EXPECT_EQ(call("status")["quarantine_count"], records + 1);
+  EXPECT_EQ(call("download_check", {{"path", test_file.string()}})["infected"], true) << "a command that opens a file";
+  EXPECT_EQ(call("fw_rules"), json::parse(R"({"engine": "netsh", "rules": [{"name": "Rule Name: one"}]})"))
+      << "a command that runs a program";
+  files_.write("many/1099", "changed since");
+  EXPECT_TRUE(call("av_quarantine_restore", {{"name", "1099"}}).contains("restored"));
+  EXPECT_EQ(read_bytes(files_ / "many/1099"), "1099");
+  EXPECT_EQ(call("av_quarantine_delete", {{"name", "7"}}), json({{"deleted", "7"}}));
+  EXPECT_EQ(call("status")["quarantine_count"], records - 1);
 }
 
 TEST_F(SecuritySuiteEditionTest, ChangesFilesAndTheFirewallOnlyForTheOwnPage) {

@@ -4,11 +4,15 @@
 // going through what was planted at its place.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "config/build_settings.h"
+#include "platform/private_directory.h"
 #include "platform/sparse_copy.h"
 #include "security_suite/fixture_folder.h"
 #include "security_suite/quarantine.h"
@@ -23,17 +27,19 @@ using testing::FixtureFolder;
 using testing::mode_of;
 using testing::read_bytes;
 
-// What the kept file holds.
+// The bytes kept, as a restore writes them.
 std::string kept_text(const KeptBytes& kept) {
-  std::string bytes(kept.size, '\0');
-  const ssize_t got = ::pread(kept.file.get(), bytes.data(), bytes.size(), 0);
+  const platform::UniqueFd out(::memfd_create("kept", MFD_CLOEXEC));
+  if (!kept.copy_to(out.get())) return "(not written)";
+  std::string bytes(kept.size(), '\0');
+  const ssize_t got = ::pread(out.get(), bytes.data(), bytes.size(), 0);
   bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
   return bytes;
 }
 
 // The bytes, kept as a quarantine keeps what it read.
-KeptBytes kept(const FixtureFolder& folder, std::string_view bytes) {
-  return std::move(read_quarantined(folder.write("kept-source", bytes))).value();
+KeptBytes kept(KeptStore& store, const FixtureFolder& folder, std::string_view bytes) {
+  return std::move(read_quarantined(folder.write("kept-source", bytes), store)).value();
 }
 
 std::uint64_t allocated_bytes(int file) {
@@ -63,16 +69,17 @@ TEST(QuarantineName, IsTheLastComponentAndNeverAimsAtAFolder) {
 
 TEST(ReadQuarantined, ReadsRegularFilesOnlyAndNeverWaits) {
   const FixtureFolder folder;
-  EXPECT_EQ(kept_text(*read_quarantined(folder.write("plain", "bytes"))), "bytes");
-  EXPECT_EQ(read_quarantined(folder.write("empty", ""))->size, 0u);
+  KeptStore store(new_kept_file);
+  EXPECT_EQ(kept_text(*read_quarantined(folder.write("plain", "bytes"), store)), "bytes");
+  EXPECT_EQ(read_quarantined(folder.write("empty", ""), store)->size(), 0u);
   fs::create_symlink(folder / "plain", folder / "link");
-  EXPECT_EQ(kept_text(*read_quarantined(folder / "link")), "bytes") << "a link to a file is followed";
+  EXPECT_EQ(kept_text(*read_quarantined(folder / "link", store)), "bytes") << "a link to a file is followed";
   fs::create_symlink(folder.fifo("pipe"), folder / "to-pipe");
   fs::create_symlink("/proc/self/pagemap", folder / "to-pagemap");
   const fs::path refused[] = {folder / "missing", folder.path(),       folder / "pipe",      folder / "to-pipe",
                               "/dev/zero",        "/proc/self/status", folder / "to-pagemap"};
   for (const fs::path& path : refused) {
-    const auto read = read_quarantined(path);
+    const auto read = read_quarantined(path, store);
     ASSERT_FALSE(read) << path;
     EXPECT_EQ(read.error(), "cannot read file");
   }
@@ -99,35 +106,57 @@ TEST_F(QuarantineFolderTest, LiesUnderTheUsersDataFolder) {
   EXPECT_EQ(*quarantine_folder(), fallback) << "a relative one is no base";
 }
 
+// The descriptors of this process open on files that lay in folder.
+std::vector<int> descriptors_in(const fs::path& folder) {
+  std::vector<int> found;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code failed;
+    const fs::path target = fs::read_symlink(entry.path(), failed);
+    if (!failed && target.parent_path() == folder) found.push_back(std::stoi(entry.path().filename()));
+  }
+  return found;
+}
+
 // The bytes read are what a restore gives back, whatever the file holds
-// since; nobody can open them by a name.
-TEST_F(QuarantineFolderTest, KeepsTheBytesReadInAFileWithoutAName) {
+// since; nobody can open them by a name, and one file holds every record's.
+TEST_F(QuarantineFolderTest, KeepsTheBytesReadInOneFileWithoutAName) {
   const FixtureFolder files;
+  KeptStore store(new_kept_file);
   const fs::path source = files.write("eicar.com", "as read");
-  const auto read = read_quarantined(source);
+  const auto read = read_quarantined(source, store);
   ASSERT_TRUE(read) << read.error();
+  const KeptBytes other = kept(store, files, "another record");
   files.write("eicar.com", "changed since, and longer");
   EXPECT_EQ(kept_text(*read), "as read");
-  EXPECT_EQ(read->size, 7u);
+  EXPECT_EQ(read->size(), 7u);
+  EXPECT_EQ(kept_text(other), "another record");
+  const std::vector<int> held = descriptors_in(folder());
+  ASSERT_EQ(held.size(), 1u) << "one file for all";
   struct stat seen {};
-  ASSERT_EQ(::fstat(read->file.get(), &seen), 0);
+  ASSERT_EQ(::fstat(held[0], &seen), 0);
   EXPECT_EQ(seen.st_nlink, 0u);
   EXPECT_EQ(seen.st_mode & 0777, 0600u);
   EXPECT_TRUE(fs::is_empty(folder())) << "in the private folder, under no name";
 
   // Without a data folder the temporary folder holds them, as unreachable.
   const ScopedEnvironment no_data({{"XDG_DATA_HOME", std::nullopt}, {"HOME", std::nullopt}});
-  const auto elsewhere = read_quarantined(source);
+  KeptStore elsewhere_store(new_kept_file);
+  const std::vector<int> before = descriptors_in(platform::temporary_folder());
+  const auto elsewhere = read_quarantined(source, elsewhere_store);
   ASSERT_TRUE(elsewhere) << elsewhere.error();
-  ASSERT_EQ(::fstat(elsewhere->file.get(), &seen), 0);
+  std::vector<int> in_temporary = descriptors_in(platform::temporary_folder());
+  std::erase_if(in_temporary, [&](int fd) { return std::find(before.begin(), before.end(), fd) != before.end(); });
+  ASSERT_EQ(in_temporary.size(), 1u);
+  ASSERT_EQ(::fstat(in_temporary[0], &seen), 0);
   EXPECT_EQ(seen.st_nlink, 0u);
   EXPECT_EQ(kept_text(*elsewhere), "changed since, and longer");
 }
 
 TEST_F(QuarantineFolderTest, KeepsPrivateCopiesWithoutExecuteBits) {
   const FixtureFolder files;
-  ASSERT_TRUE(keep_copy("eicar.com", kept(files, "first")));
-  ASSERT_TRUE(keep_copy("eicar.com", kept(files, "second")));
+  KeptStore store(new_kept_file);
+  ASSERT_TRUE(keep_copy("eicar.com", kept(store, files, "first")));
+  ASSERT_TRUE(keep_copy("eicar.com", kept(store, files, "second")));
   EXPECT_EQ(mode_of(folder()), 0700u);
   EXPECT_EQ(mode_of(folder() / "eicar.com"), 0600u);
   EXPECT_EQ(read_bytes(folder() / "eicar.com"), "second");
@@ -138,27 +167,29 @@ TEST_F(QuarantineFolderTest, RefusesAFolderThatOthersCouldSwap) {
   fs::create_directories(folder());
   fs::permissions(folder(), fs::perms::all);
   const FixtureFolder files;
-  EXPECT_FALSE(keep_copy("eicar.com", kept(files, "bytes"))) << "writable by others";
+  KeptStore store(new_kept_file);
+  EXPECT_FALSE(keep_copy("eicar.com", kept(store, files, "bytes"))) << "writable by others";
   fs::remove(folder());
   const FixtureFolder elsewhere;
   fs::create_directory_symlink(elsewhere.path(), folder());
-  EXPECT_FALSE(keep_copy("eicar.com", kept(files, "bytes"))) << "a link";
+  EXPECT_FALSE(keep_copy("eicar.com", kept(store, files, "bytes"))) << "a link";
   EXPECT_FALSE(fs::exists(elsewhere / "eicar.com"));
 }
 
 TEST(WriteBack, CreatesOrReplacesTheWholeFile) {
   const FixtureFolder folder;
   const FixtureFolder files;
-  ASSERT_TRUE(write_back(folder / "new", kept(files, "content")));
+  KeptStore store(new_kept_file);
+  ASSERT_TRUE(write_back(folder / "new", kept(store, files, "content")));
   EXPECT_EQ(read_bytes(folder / "new"), "content");
 
   const fs::path existing = folder.write("existing", "a much longer text than the restored one");
   fs::permissions(existing, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ASSERT_TRUE(write_back(existing, kept(files, "short")));
+  ASSERT_TRUE(write_back(existing, kept(store, files, "short")));
   EXPECT_EQ(read_bytes(existing), "short");
   EXPECT_EQ(mode_of(existing), 0640u) << "the file keeps its permissions";
 
-  ASSERT_TRUE(write_back(folder / "existing", kept(files, "")));
+  ASSERT_TRUE(write_back(folder / "existing", kept(store, files, "")));
   EXPECT_EQ(read_bytes(existing), "");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2) << "no temporary left";
 }
@@ -166,7 +197,8 @@ TEST(WriteBack, CreatesOrReplacesTheWholeFile) {
 TEST(WriteBack, NeverWritesThroughWhatWasPlantedAtTheOriginal) {
   const FixtureFolder folder;
   const FixtureFolder files;
-  const KeptBytes content = kept(files, "content");
+  KeptStore store(new_kept_file);
+  const KeptBytes content = kept(store, files, "content");
   const fs::path target = folder.write("target", "untouched");
   fs::create_symlink(target, folder / "link");
   EXPECT_FALSE(write_back(folder / "link", content));
@@ -179,6 +211,52 @@ TEST(WriteBack, NeverWritesThroughWhatWasPlantedAtTheOriginal) {
   EXPECT_FALSE(write_back(folder / "gone/file", content)) << "its folder is not made";
   EXPECT_FALSE(fs::exists(folder / "gone"));
   EXPECT_FALSE(write_back(folder.path().string() + "/", content));
+}
+
+// The store made by the last made_store_file, as this test follows it.
+int store_file = -1;
+Result<platform::UniqueFd> made_store_file() {
+  platform::UniqueFd file(::memfd_create("kept-store", MFD_CLOEXEC));
+  store_file = file.get();
+  return file;
+}
+
+// A file of the size with these runs of data, holes between.
+fs::path sparse_file(const FixtureFolder& folder, const char* name, off_t size,
+                     const std::vector<std::pair<off_t, std::string>>& data) {
+  const fs::path path = folder / name;
+  const platform::UniqueFd file(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (::ftruncate(file.get(), size) != 0) return {};
+  for (const auto& [at, bytes] : data)
+    if (::pwrite(file.get(), bytes.data(), bytes.size(), at) != ssize_t(bytes.size())) return {};
+  return path;
+}
+
+// Records come and go: the space of one that ends is freed and used again,
+// and a record kept there reads its own holes as zeros, never the bytes of
+// the one before.
+TEST(KeptStore, GivesEachRecordItsOwnBytesAsSpaceIsUsedAgain) {
+  constexpr off_t mib = 1 << 20;
+  const FixtureFolder files;
+  KeptStore store(made_store_file);
+  const std::string dense(3 * mib, 'a');
+  auto first = std::make_optional(kept(store, files, dense));
+  const KeptBytes second = kept(store, files, "second");
+  ASSERT_GE(allocated_bytes(store_file), std::uint64_t(dense.size()));
+  first.reset();
+  EXPECT_LT(allocated_bytes(store_file), std::uint64_t(mib)) << "its space is freed";
+
+  const fs::path sparse = sparse_file(files, "sparse", 2 * mib, {{0, "head"}, {2 * mib - 4, "tail"}});
+  const auto third = read_quarantined(sparse, store);
+  ASSERT_TRUE(third) << third.error();
+  std::string expected(2 * mib, '\0');
+  expected.replace(0, 4, "head").replace(2 * mib - 4, 4, "tail");
+  EXPECT_EQ(kept_text(*third), expected);
+  EXPECT_EQ(kept_text(second), "second");
+  EXPECT_LT(allocated_bytes(store_file), std::uint64_t(mib)) << "the holes are kept as holes";
+
+  const KeptBytes empty = kept(store, files, "");
+  EXPECT_EQ(kept_text(empty), "");
 }
 
 // Runs of data at these offsets in a file of this size, holes between.

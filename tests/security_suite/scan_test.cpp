@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <random>
 #include <set>
@@ -326,6 +327,144 @@ TEST(ScanTree, KeepsDescriptorsBoundedAtAnyDepth) {
   scan_tree(folder.path(), tally);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
   EXPECT_EQ(tally.scanned, 1u);
+  EXPECT_EQ(tally.hits, json::array({hit(test_file.string())}));
+}
+
+// Folders nested below a path longer than the system's limit, made and
+// removed through the open folder above each, as no path reaches them.
+class DeepFolders {
+ public:
+  DeepFolders(const fs::path& top, int levels, std::size_t name_length) : path_(top.string()) {
+    levels_.emplace_back(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (int level = 0; level < levels; ++level) {
+      names_.push_back(std::string(name_length - 3, 'n') + std::to_string(100 + level));
+      ::mkdirat(levels_.back().get(), names_.back().c_str(), 0700);
+      levels_.emplace_back(::openat(levels_.back().get(), names_.back().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      path_ += "/" + names_.back();
+    }
+  }
+  ~DeepFolders() {
+    for (std::size_t level = levels_.size() - 1; level > 0; --level) {
+      for (const std::string& name : written_[level]) ::unlinkat(levels_[level].get(), name.c_str(), 0);
+      ::unlinkat(levels_[level - 1].get(), names_[level - 1].c_str(), AT_REMOVEDIR);
+    }
+  }
+  DeepFolders(const DeepFolders&) = delete;
+  DeepFolders& operator=(const DeepFolders&) = delete;
+
+  bool made() const { return levels_.back().get() >= 0; }
+  const std::string& path() const { return path_; }
+
+  // The path of the file written at the bottom.
+  std::string write(const std::string& name, std::string_view bytes) {
+    const platform::UniqueFd file(
+        ::openat(levels_.back().get(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (file) (void)::write(file.get(), bytes.data(), bytes.size());
+    written_[levels_.size() - 1].push_back(name);
+    return path_ + "/" + name;
+  }
+
+ private:
+  std::string path_;
+  std::vector<std::string> names_;
+  std::vector<platform::UniqueFd> levels_;
+  std::map<std::size_t, std::vector<std::string>> written_;
+};
+
+TEST(ScanTree, FindsTheTestFileBelowAPathLongerThanTheSystemsLimit) {
+  const FixtureFolder folder;
+  folder.write("plain", "x");
+  DeepFolders deep(folder.path(), 25, 200);
+  ASSERT_TRUE(deep.made());
+  const std::string test_file = deep.write("eicar.com", test_bytes());
+  ASSERT_GT(test_file.size(), std::size_t{PATH_MAX});
+  ScanTally tally;
+  scan_tree(folder.path(), tally);
+  EXPECT_EQ(tally.scanned, 2u);
+  EXPECT_EQ(tally.hits, json::array({hit(test_file)}));
+}
+
+// A file of the given size whose only data are these runs; nothing when the
+// file system holds no file that large.
+struct SparseCase {
+  const char* what;
+  std::vector<std::pair<off_t, std::string>> data;
+  bool hit;
+};
+
+// The largest of the sizes the file system takes: holes of exbibytes on tmpfs, of tebibytes elsewhere.
+off_t make_sparse(int file) {
+  for (const off_t size : {off_t{4} << 60, off_t{8} << 40, off_t{1} << 40})
+    if (::ftruncate(file, size) == 0) return size;
+  return 0;
+}
+
+// Holes read as zeros, and a scan reads none: a file of exbibytes ends at once.
+TEST(EicarTest, ReadsOnlyTheDataOfASparseFile) {
+  constexpr off_t mib = 1 << 20;
+  const std::string text = test_bytes();
+  const std::string run(600 * 1024, 'r');  // more than one chunk
+  const SparseCase cases[] = {
+      {"at its start, a hole after", {{0, text}}, true},
+      {"after a hole", {{64 * mib, text}}, true},
+      {"at the end of a run, a hole after", {{0, run + text}}, true},
+      {"across chunks in a run after a hole", {{64 * mib, run.substr(0, 256 * 1024 - 30) + text + run}}, true},
+      {"in a later run", {{0, run}, {64 * mib, run + text}}, true},
+      {"cut by a hole", {{mib - 30, text.substr(0, 30)}, {2 * mib, text.substr(30)}}, false},
+      {"nothing but data without it", {{0, run}, {64 * mib, run}}, false},
+      {"nothing but a hole", {}, false},
+  };
+  const FixtureFolder folder;
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.what);
+    const fs::path path = folder / "sparse";
+    fs::remove(path);
+    const platform::UniqueFd file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(file);
+    ASSERT_GT(make_sparse(file.get()), 0);
+    for (const auto& [at, bytes] : each.data)
+      ASSERT_EQ(::pwrite(file.get(), bytes.data(), bytes.size(), at), ssize_t(bytes.size()));
+    EXPECT_EQ(eicar_test(path).has_value(), each.hit);
+    ScanTally tally;
+    scan_tree(folder.path(), tally);
+    EXPECT_EQ(tally.hits.size(), each.hit ? 1u : 0u);
+  }
+}
+
+// Deep branches, two of them entered through links, and one whose every
+// level is entered through a link, with a file at every level: each is
+// counted whether the walk meets it before or after it went down, in any
+// order of the listing, with far fewer descriptors than levels.
+TEST(ScanTree, ComesBackUpEveryDeepBranchWithFewDescriptors) {
+  const FixtureFolder folder;
+  std::size_t files = 0;
+  for (const char* branch : {"tree/deep", "one", "two"}) {
+    fs::path level = branch;
+    for (int depth = 0; depth < 40; ++depth, ++files) {
+      folder.write((level / ("f" + std::to_string(depth))).string(), "x");
+      level /= "d";
+    }
+  }
+  fs::create_directory_symlink(folder / "one", folder / "tree/in-one");
+  fs::create_directory_symlink(folder / "two", folder / "tree/in-two");
+  constexpr int linked_levels = 300;
+  for (int depth = 0; depth < linked_levels; ++depth, ++files) {
+    const std::string level = "linked/" + std::to_string(depth);
+    folder.write(level + "/f", "x");
+    fs::create_directory_symlink("../" + std::to_string(depth + 1), folder / level / "next");
+  }
+  fs::create_directories(folder / "linked" / std::to_string(linked_levels));
+  fs::create_directory_symlink(folder / "linked/0", folder / "tree/in-linked");
+  const fs::path test_file = folder.write("tree/eicar.com", test_bytes());
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit few = saved;
+  few.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+  ScanTally tally;
+  scan_tree(folder / "tree", tally);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(tally.scanned, files + 1);
   EXPECT_EQ(tally.hits, json::array({hit(test_file.string())}));
 }
 

@@ -1,5 +1,8 @@
-// The set-up step, the page globals, the splash closer and the offline page.
+// The open-file limit, the set-up step, the page globals, the splash closer and the offline page.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 
 #include "main/offline_page.h"
 #include "main/page_globals.h"
@@ -14,6 +17,21 @@
 
 namespace kovel::app {
 namespace {
+
+TEST(OpenFileLimit, IsRaisedToTheHardLimit) {
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  if (saved.rlim_max <= 64) GTEST_SKIP() << "no room below the hard limit";
+  rlimit usual = saved;
+  usual.rlim_cur = std::min<rlim_t>(1024, saved.rlim_max - 1);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &usual), 0);
+  raise_open_file_limit();
+  rlimit raised{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &raised), 0);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(raised.rlim_cur, saved.rlim_max);
+  EXPECT_EQ(raised.rlim_max, saved.rlim_max);
+}
 
 TEST(PageGlobals, AreWrittenExactlyAsPagesReadThem) {
   EXPECT_EQ(splash_script("fa"), "window.__KV_LANG=\"fa\";");
