@@ -1,7 +1,8 @@
 // The file manager's parts in any edition: the path splitter, names and
 // free names, the drives read from a mount table, the entry record over a
-// fixture tree, the search's visit cap and case folding, and the tree copy
-// against folders that fail midway or hold a mount.
+// fixture tree, the search's visit cap and case folding, the listing, the
+// search, properties and the tree copy against folders that fail midway,
+// and the copy against a folder that holds a mount.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include "file_manager/folder_listing.h"
 #include "file_manager/free_name.h"
 #include "file_manager/path_split.h"
+#include "file_manager/properties.h"
 #include "file_manager/roots.h"
 #include "file_manager/shown_path.h"
 #include "file_manager/tmpfs_mount.h"
@@ -322,6 +324,46 @@ TEST(CopyTree, AFolderThatCannotBeReadToItsEndFailsTheCopy) {
       EXPECT_EQ(copied.error(), os_error_text(EIO)) << c.reads << " reads";
     }
   }
+}
+
+TEST(Walks, AFolderThatCannotBeReadToItsEndIsNeverTakenForWhole) {
+  const FixtureTree tree;
+  for (const char* name : {"t/a.txt", "t/b.txt", "t/sub/c.txt", "t/sub/d.txt"}) tree.file(name, "12345");
+  const std::string root = tree / "t";
+  struct Case {
+    int reads;
+    bool listed, searched_whole, counted;
+  };
+  // Six reads list t (".", "..", three items, the end), five more sub; the
+  // walks read t first, then sub.
+  const Case cases[] = {
+      {0, false, false, false},
+      {3, false, false, false},
+      {8, true, false, false},
+      {11, true, true, true},
+  };
+  // What a call answered: its error text, or that it answered a value.
+  const auto outcome = [](const Result<json>& answer) { return answer ? std::string("a value") : answer.error(); };
+  const std::string failed = os_error_text(EIO);
+  for (const Case& c : cases) {
+    reads_before_failure = c.reads;
+    const Result<json> listed = list_folder(root, read_until_failure);
+    EXPECT_EQ(outcome(listed), c.listed ? "a value" : failed) << c.reads << " reads";
+    if (c.listed && listed) EXPECT_EQ(read_back(*listed).at("entries").size(), 3u);
+
+    reads_before_failure = c.reads;
+    const json found = read_back(search_tree(root, "", 500, search_visit_cap, read_until_failure));
+    EXPECT_EQ(found.at("complete"), c.searched_whole) << c.reads << " reads";
+    if (c.searched_whole) EXPECT_EQ(found.at("entries").size(), 5u);
+    if (c.reads == 8) EXPECT_EQ(found.at("entries").size(), 3u) << "what was found before the failure";
+
+    reads_before_failure = c.reads;
+    const Result<json> counted = properties(root, properties_visit_cap, read_until_failure);
+    EXPECT_EQ(outcome(counted), c.counted ? "a value" : failed) << c.reads << " reads";
+    if (c.counted && counted) EXPECT_EQ(counted->at("contains"), json({{"bytes", 20}, {"dirs", 1}, {"files", 4}}));
+  }
+  reads_before_failure = 3;
+  EXPECT_TRUE(properties(root, 1, read_until_failure)) << "a walk that ends at its cap reads no further";
 }
 
 TEST(CopyTree, NeverCrossesIntoAnotherFileSystem) {
