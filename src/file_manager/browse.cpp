@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "file_manager/file_entry.h"
+#include "file_manager/folder_entries.h"
 #include "file_manager/folder_listing.h"
 #include "file_manager/path_split.h"
 #include "file_manager/shown_path.h"
@@ -19,13 +20,13 @@ namespace {
 
 // Every entry of the folder, in listing order; a listing cut short is the
 // system's error, never a smaller folder.
-Result<std::vector<FileEntry>> folder_entries(std::string_view path, ItemReader read) {
+Result<FolderEntries> folder_entries(std::string_view path, ItemReader read) {
   Result<FolderListing> listing = FolderListing::open(path, read);
   if (!listing) return error(listing.error());
-  std::vector<FileEntry> entries;
+  FolderEntries entries;
   while (const auto item = listing->next()) {
-    if (auto entry = read_entry(listing->descriptor(), item->name, join_path(path, item->name)))
-      entries.push_back(std::move(*entry));
+    if (const auto entry = read_entry(listing->descriptor(), item->name, join_path(path, item->name)))
+      entries.add(*entry);
   }
   if (listing->failure() != 0) return os_failure(listing->failure());
   return entries;
@@ -34,20 +35,20 @@ Result<std::vector<FileEntry>> folder_entries(std::string_view path, ItemReader 
 }  // namespace
 
 Result<json> list_folder(std::string_view path, ItemReader read_items) {
-  Result<std::vector<FileEntry>> read = folder_entries(path, read_items);
-  if (!read) return error(read.error());
-  std::vector<FileEntry>& entries = *read;
-  sort_entries(entries);
+  Result<FolderEntries> entries = folder_entries(path, read_items);
+  if (!entries) return error(entries.error());
+  entries->sort();
+  const std::string shown_folder = shown_path(path);
   const auto parent = parent_path(path);
   return shell::write_json([&](shell::JsonWriter& out) {
     out.raw("{").key("entries", true);
-    write_entries(out, entries);
+    entries->write(out, shown_folder);
     out.key("parent");
     if (parent)
       out.string(shown_path(*parent));
     else
       out.raw("null");
-    out.key("path").string(shown_path(path)).raw("}");
+    out.key("path").string(shown_folder).raw("}");
   });
 }
 

@@ -12,6 +12,7 @@
 #include "file_manager/copy_tree.h"
 #include "file_manager/file_entry.h"
 #include "file_manager/fixture_tree.h"
+#include "file_manager/folder_entries.h"
 #include "file_manager/folder_listing.h"
 #include "file_manager/free_name.h"
 #include "file_manager/path_split.h"
@@ -257,8 +258,19 @@ TEST(Entries, ReadOnlyWhenTheUserCannotWrite) {
   EXPECT_TRUE(read_entry(tree / "to-locked")->readonly) << "a link is as writable as its target";
 }
 
+// A written answer as the page reads it.
+json read_back(const json& written) {
+  const auto* text = shell::written_text(written);
+  return text ? json::parse(text->begin(), text->end()) : json();
+}
+
+std::string text_of(const json& written) {
+  const auto* text = shell::written_text(written);
+  return text ? std::string(text->begin(), text->end()) : std::string();
+}
+
 TEST(Entries, SortFoldersFirstThenByLowerCasedNameKeepingTies) {
-  std::vector<FileEntry> entries;
+  FolderEntries entries;
   for (const auto& [name, dir] : std::vector<std::pair<std::string, bool>>{{"b.txt", false},
                                                                            {"c", true},
                                                                            {"README", false},
@@ -267,11 +279,39 @@ TEST(Entries, SortFoldersFirstThenByLowerCasedNameKeepingTies) {
                                                                            {"readme", false},
                                                                            {"Émile", false},
                                                                            {"zeta", false}})
-    entries.push_back({.name = name, .dir = dir});
-  sort_entries(entries);
+    entries.add({.name = name, .dir = dir});
+  entries.sort();
+  shell::JsonWriter out;
+  entries.write(out, "/f");
   std::vector<std::string> names;
-  for (const FileEntry& entry : entries) names.push_back(entry.name);
+  for (const json& entry : read_back(out.take())) names.push_back(entry.at("name"));
   EXPECT_EQ(names, (std::vector<std::string>{"A", "c", "a.txt", "b.txt", "README", "readme", "zeta", "Émile"}));
+}
+
+TEST(Entries, AListingWritesEachEntryByteForByteAsItsOwnRecord) {
+  const FixtureTree tree;
+  tree.folder("d/dir");
+  tree.link("d/to-dir", tree / "d/dir");
+  const std::string_view files[] = {
+      ".env", "a\xff.Gz", "a\xEF\xBF\xBD", "\xC4\xB0STANBUL.\xC4\xB0", "quote\"back\\slash\n.md", "Zeta.TXT"};
+  for (const std::string_view name : files) tree.file("d/" + std::string(name), name);
+  // Given with a trailing "/", which no path of an entry doubles.
+  const std::string folder = tree / "d/";
+  shell::JsonWriter expected;
+  expected.raw("{\"entries\":[");
+  bool first = true;
+  for (const std::string_view name : {"dir", "to-dir"}) {
+    if (!std::exchange(first, false)) expected.raw(",");
+    write_entry(expected, *read_entry(join_path(folder, name)));
+  }
+  for (const std::string_view name : files) {
+    expected.raw(",");
+    write_entry(expected, *read_entry(join_path(folder, name)));
+  }
+  expected.raw("],");
+  const Result<json> listed = list_folder(folder);
+  ASSERT_TRUE(listed) << listed.error();
+  EXPECT_TRUE(text_of(*listed).starts_with(text_of(expected.take()))) << text_of(*listed);
 }
 
 TEST(FolderListing, ABelowFolderIsNeverReachedThroughALink) {
@@ -284,12 +324,6 @@ TEST(FolderListing, ABelowFolderIsNeverReachedThroughALink) {
   EXPECT_FALSE(FolderListing::open_below(root->descriptor(), "swapped"));
   EXPECT_TRUE(FolderListing::open(tree / "swapped")) << "the root given is opened through its link";
   EXPECT_FALSE(FolderListing::open(tree / "real/inside.txt"));
-}
-
-// A written answer as the page reads it.
-json read_back(const json& written) {
-  const auto* text = shell::written_text(written);
-  return text ? json::parse(text->begin(), text->end()) : json();
 }
 
 // Reads folders as readdir does until a number of reads, then fails with EIO.
@@ -332,15 +366,16 @@ TEST(Walks, AFolderThatCannotBeReadToItsEndIsNeverTakenForWhole) {
   const std::string root = tree / "t";
   struct Case {
     int reads;
-    bool listed, searched_whole, counted;
+    bool listed;
+    std::optional<std::size_t> found;  // by the search, of the five items below t
+    bool counted;
   };
   // Six reads list t (".", "..", three items, the end), five more sub; the
-  // walks read t first, then sub.
+  // walks read t first, then sub. Which item of t comes first is the file
+  // system's choice, and with it whether sub is entered before t fails.
   const Case cases[] = {
-      {0, false, false, false},
-      {3, false, false, false},
-      {8, true, false, false},
-      {11, true, true, true},
+      {0, false, 0, false}, {3, false, std::nullopt, false}, {8, true, 3, false}, {9, true, 4, false},
+      {11, true, 5, true},
   };
   // What a call answered: its error text, or that it answered a value.
   const auto outcome = [](const Result<json>& answer) { return answer ? std::string("a value") : answer.error(); };
@@ -349,18 +384,23 @@ TEST(Walks, AFolderThatCannotBeReadToItsEndIsNeverTakenForWhole) {
     reads_before_failure = c.reads;
     const Result<json> listed = list_folder(root, read_until_failure);
     EXPECT_EQ(outcome(listed), c.listed ? "a value" : failed) << c.reads << " reads";
-    if (c.listed && listed) EXPECT_EQ(read_back(*listed).at("entries").size(), 3u);
+    if (c.listed && listed) {
+      EXPECT_EQ(read_back(*listed).at("entries").size(), 3u);
+    }
 
     reads_before_failure = c.reads;
     const json found = read_back(search_tree(root, "", 500, search_visit_cap, read_until_failure));
-    EXPECT_EQ(found.at("complete"), c.searched_whole) << c.reads << " reads";
-    if (c.searched_whole) EXPECT_EQ(found.at("entries").size(), 5u);
-    if (c.reads == 8) EXPECT_EQ(found.at("entries").size(), 3u) << "what was found before the failure";
+    if (c.found) {
+      EXPECT_EQ(found.at("entries").size(), *c.found) << c.reads << " reads";
+    }
+    EXPECT_EQ(found.at("complete"), c.reads == 11) << c.reads << " reads";
 
     reads_before_failure = c.reads;
     const Result<json> counted = properties(root, properties_visit_cap, read_until_failure);
     EXPECT_EQ(outcome(counted), c.counted ? "a value" : failed) << c.reads << " reads";
-    if (c.counted && counted) EXPECT_EQ(counted->at("contains"), json({{"bytes", 20}, {"dirs", 1}, {"files", 4}}));
+    if (c.counted && counted) {
+      EXPECT_EQ(counted->at("contains"), json({{"bytes", 20}, {"dirs", 1}, {"files", 4}}));
+    }
   }
   reads_before_failure = 3;
   EXPECT_TRUE(properties(root, 1, read_until_failure)) << "a walk that ends at its cap reads no further";
