@@ -52,11 +52,14 @@ for (const [size, holdAimMs] of [['100k', 50], ['1M', 500]]) {
   if (!listing || !ls) continue;
   const what = `fm_list of ${size} entries`;
   line(`${what}, main-thread hold`, listing.counters.hold_ns / 1e6, 'ls -la of the same folder', ls.ns / 1e6, 'ms');
-  for (const [repetition, figures] of [['worst', worst], ['best', best]]) {
+  const repetitions = [['worst', worst], ['best', best]];
+  for (const [repetition, figures] of repetitions) {
     const hold = figures.get(`fm_list_${size}`);
-    const memory = figures.get(`fm_list_${size}_memory`);
     if (hold) line(`${what}, main-thread hold, ${repetition} repetition`, hold.counters.hold_ns / 1e6,
       `the aim, ${holdAimMs} ms`, holdAimMs, 'ms', ['≤', 1]);
+  }
+  for (const [repetition, figures] of repetitions) {
+    const memory = figures.get(`fm_list_${size}_memory`);
     if (memory) line(`${what}, peak memory, ${repetition} repetition`, memory.counters.peak_bytes / 2 ** 20,
       'the answer\'s size', memory.counters.answer_bytes / 2 ** 20, 'MiB', ['≤', 2]);
   }
