@@ -4,12 +4,14 @@
 // copies beside `cp` and `cp -r`, a move across file systems beside `mv`.
 // The commands run on the blocking pool; a listing's figures also give the
 // main thread's part (the answer's hand-over to the page), and the peak
-// memory of building the answer and its envelope beside the answer's size.
+// memory of building the answer and its envelope beside the answer's size,
+// each in its worst repetition too.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -131,33 +133,50 @@ double resident_now() {
   return status_bytes("VmRSS:");
 }
 
-// The listing as the shell answers it: read and written on the blocking
-// pool, put in its envelope there, then handed over on the main thread,
-// where the bridge makes it a script string for the page.
-void fm_list(benchmark::State& state, std::size_t count) {
+// Every large block straight from the system and back to it, so that the
+// resident figures follow the blocks a listing takes.
+void large_blocks_from_the_system() { ::mallopt(M_MMAP_THRESHOLD, 1 << 20); }
+
+// The peak memory of a listing as the shell answers it, read and written on
+// the blocking pool and put in its envelope there, beside the answer's size.
+// These run before any answer becomes a script string: the engine gives such
+// a string's memory back whenever it likes, which would hide memory taken
+// while a later listing is measured.
+void fm_list_memory(benchmark::State& state, std::size_t count) {
   const std::string folder = listing_folder(count).string();
-  // Every large block straight from the system and back to it, so that the
-  // resident figures follow the blocks the listing takes.
-  ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
-  JSCContext* script = jsc_context_new();
-  double answer_bytes = 0, peak_bytes = 0, hold_ns = 0;
+  large_blocks_from_the_system();
+  double answer_bytes = 0, peak_bytes = 0;
   for (auto _ : state) {
     const double before = resident_now();
     auto listed = file_manager::list_folder(folder);
     if (!listed) return state.SkipWithError(listed.error().c_str());
     shell::Answer answer{true, std::move(*listed)};
     answer_bytes = static_cast<double>(shell::written_text(answer.value)->size());
-    const std::string envelope = shell::gtk::answer_envelope(answer);
-    answer.value = nullptr;
+    const std::vector<std::uint8_t> envelope = shell::gtk::answer_envelope(std::move(answer));
     peak_bytes = status_bytes("VmHWM:") - before;
+    benchmark::DoNotOptimize(envelope.data());
+  }
+  state.counters["answer_bytes"] = answer_bytes;
+  state.counters["peak_bytes"] = peak_bytes;
+}
+
+// The listing as the shell answers it, then handed over on the main
+// thread, where the bridge makes it a script string for the page.
+void fm_list(benchmark::State& state, std::size_t count) {
+  const std::string folder = listing_folder(count).string();
+  large_blocks_from_the_system();
+  JSCContext* script = jsc_context_new();
+  double hold_ns = 0;
+  for (auto _ : state) {
+    auto listed = file_manager::list_folder(folder);
+    if (!listed) return state.SkipWithError(listed.error().c_str());
+    const std::vector<std::uint8_t> envelope = shell::gtk::answer_envelope({true, std::move(*listed)});
     const auto handed = std::chrono::steady_clock::now();
     JSCValue* value = shell::gtk::answer_script_string(script, envelope);
     hold_ns = static_cast<double>(std::chrono::nanoseconds(std::chrono::steady_clock::now() - handed).count());
     g_object_unref(value);
   }
   g_object_unref(script);
-  state.counters["answer_bytes"] = answer_bytes;
-  state.counters["peak_bytes"] = peak_bytes;
   state.counters["hold_ns"] = hold_ns;
 }
 
@@ -265,10 +284,24 @@ void fm_move_across_file_systems_baseline(benchmark::State& state) {
   move_rounds(state, [](const std::string& source, const std::string& into) { return run_tool({"mv", source, into}); });
 }
 
+// The worst and the best repetition beside the median: a listing's memory
+// and hold must stay within their aims in every one.
+double largest(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
+double smallest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
 const bool registered = [] {
   for (const auto& [name, count] :
+       {std::pair{"fm_list_100k_memory", 100'000u}, std::pair{"fm_list_1M_memory", 1'000'000u}})
+    benchmark::RegisterBenchmark(name, fm_list_memory, count)
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("max", largest)
+        ->ComputeStatistics("min", smallest);
+  for (const auto& [name, count] :
        {std::pair{"fm_list_10k", 10'000u}, std::pair{"fm_list_100k", 100'000u}, std::pair{"fm_list_1M", 1'000'000u}}) {
-    benchmark::RegisterBenchmark(name, fm_list, count)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(name, fm_list, count)
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("max", largest)
+        ->ComputeStatistics("min", smallest);
     benchmark::RegisterBenchmark((std::string(name) + "_baseline").c_str(), fm_list_baseline, count)
         ->Unit(benchmark::kMillisecond);
   }

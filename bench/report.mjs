@@ -3,12 +3,18 @@ import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 
 const dir = process.argv[2];
+// The median of each benchmark's repetitions, and for those that give them
+// the worst (max) and best (min) repetition.
 const medians = new Map();
+const worst = new Map();
+const best = new Map();
+const aggregates = { median: medians, max: worst, min: best };
 for (const file of readdirSync(dir).filter((f) => f.startsWith('bench_') && f.endsWith('.json'))) {
   for (const b of JSON.parse(readFileSync(join(dir, file), 'utf8')).benchmarks) {
-    if (b.aggregate_name !== 'median') continue;
+    const into = aggregates[b.aggregate_name];
+    if (!into) continue;
     const scale = { ns: 1, us: 1e3, ms: 1e6, s: 1e9 }[b.time_unit];
-    medians.set(b.run_name, { ns: b.real_time * scale, counters: b });
+    into.set(b.run_name, { ns: b.real_time * scale, counters: b });
   }
 }
 
@@ -37,17 +43,26 @@ for (const [name, result] of medians) {
 
 // A folder's listing: the main thread's part, the answer's hand-over to the
 // page included, beside ls and beside its aim; the peak memory of building
-// the answer and its envelope beside the answer's size.
+// the answer and its envelope beside the answer's size. Hold and memory must
+// meet their aims in every repetition: the worst is held to the aim, the
+// best shown beside it.
 for (const [size, holdAimMs] of [['100k', 50], ['1M', 500]]) {
   const listing = medians.get(`fm_list_${size}`);
   const ls = medians.get(`fm_list_${size}_baseline`);
   if (!listing || !ls) continue;
   const what = `fm_list of ${size} entries`;
-  const holdMs = listing.counters.hold_ns / 1e6;
-  line(`${what}, main-thread hold`, holdMs, 'ls -la of the same folder', ls.ns / 1e6, 'ms');
-  line(`${what}, main-thread hold`, holdMs, `the aim, ${holdAimMs} ms`, holdAimMs, 'ms', ['≤', 1]);
-  line(`${what}, peak memory`, listing.counters.peak_bytes / 2 ** 20, 'the answer\'s size',
-    listing.counters.answer_bytes / 2 ** 20, 'MiB', ['≤', 2]);
+  line(`${what}, main-thread hold`, listing.counters.hold_ns / 1e6, 'ls -la of the same folder', ls.ns / 1e6, 'ms');
+  const repetitions = [['worst', worst], ['best', best]];
+  for (const [repetition, figures] of repetitions) {
+    const hold = figures.get(`fm_list_${size}`);
+    if (hold) line(`${what}, main-thread hold, ${repetition} repetition`, hold.counters.hold_ns / 1e6,
+      `the aim, ${holdAimMs} ms`, holdAimMs, 'ms', ['≤', 1]);
+  }
+  for (const [repetition, figures] of repetitions) {
+    const memory = figures.get(`fm_list_${size}_memory`);
+    if (memory) line(`${what}, peak memory, ${repetition} repetition`, memory.counters.peak_bytes / 2 ** 20,
+      'the answer\'s size', memory.counters.answer_bytes / 2 ** 20, 'MiB', ['≤', 2]);
+  }
 }
 
 // A snapshot's latency percentiles beside those of plain reads of its files.

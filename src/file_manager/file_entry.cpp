@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "file_manager/path_split.h"
@@ -88,37 +87,6 @@ void write_entries(shell::JsonWriter& out, const std::vector<FileEntry>& entries
     write_entry(out, entries[i]);
   }
   out.raw("]");
-}
-
-void sort_entries(std::vector<FileEntry>& entries) {
-  struct Key {
-    bool dir;
-    std::string name;
-    std::size_t index;
-  };
-  std::vector<Key> keys;
-  keys.reserve(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) keys.push_back({entries[i].dir, lower_case(entries[i].name), i});
-  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-    if (a.dir != b.dir) return a.dir;
-    return a.name < b.name;
-  });
-  // Put in place by following each cycle of the order, without a second
-  // vector of entries: a huge folder's listing is held once.
-  std::vector<std::size_t> from(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) from[i] = keys[i].index;
-  keys = {};
-  for (std::size_t start = 0; start < from.size(); ++start) {
-    if (from[start] == start) continue;
-    FileEntry moving = std::move(entries[start]);
-    std::size_t at = start;
-    while (from[at] != start) {
-      entries[at] = std::move(entries[from[at]]);
-      at = std::exchange(from[at], at);
-    }
-    entries[at] = std::move(moving);
-    from[at] = at;
-  }
 }
 
 }  // namespace kovel::file_manager

@@ -43,8 +43,4 @@ nlohmann::json entry_json(const FileEntry& entry);
 // An array of the entries' objects.
 void write_entries(shell::JsonWriter& out, const std::vector<FileEntry>& entries);
 
-// Folders first, then by lower-cased name, byte by byte; a stable sort, so
-// names equal under that keep their listing order.
-void sort_entries(std::vector<FileEntry>& entries);
-
 }  // namespace kovel::file_manager

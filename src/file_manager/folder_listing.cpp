@@ -40,11 +40,11 @@ Result<FolderListing> FolderListing::from_descriptor(int fd, ItemReader read) {
   return FolderListing(directory, read);
 }
 
-Result<FolderListing> FolderListing::open(std::string_view path) {
+Result<FolderListing> FolderListing::open(std::string_view path, ItemReader read) {
   // The system would read the path only up to the NUL: another folder.
   if (path.find('\0') != std::string_view::npos) return os_failure(EINVAL);
   const std::string text(path);
-  return from_descriptor(::open(text.c_str(), folder_flags));
+  return from_descriptor(::open(text.c_str(), folder_flags), read);
 }
 
 Result<FolderListing> FolderListing::open_below(int folder, const char* name, ItemReader read) {

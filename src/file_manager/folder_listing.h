@@ -30,7 +30,7 @@ class FolderListing {
  public:
   // The folder at path, a final link followed; the system's text when it
   // cannot be opened as a folder or holds a NUL.
-  static Result<FolderListing> open(std::string_view path);
+  static Result<FolderListing> open(std::string_view path, ItemReader read = ::readdir);
   // The folder `name` of an open folder, never through a link.
   static Result<FolderListing> open_below(int folder, const char* name, ItemReader read = ::readdir);
 
@@ -49,7 +49,7 @@ class FolderListing {
     void operator()(DIR* directory) const { ::closedir(directory); }
   };
   FolderListing(DIR* directory, ItemReader read) : directory_(directory), read_(read) {}
-  static Result<FolderListing> from_descriptor(int fd, ItemReader read = ::readdir);
+  static Result<FolderListing> from_descriptor(int fd, ItemReader read);
 
   std::unique_ptr<DIR, Closer> directory_;
   ItemReader read_;

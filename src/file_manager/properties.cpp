@@ -7,21 +7,23 @@
 
 #include "file_manager/file_entry.h"
 #include "file_manager/tree_walk.h"
+#include "util/os_error.h"
 
 namespace kovel::file_manager {
 
 using nlohmann::json;
 
-Result<json> properties(std::string_view path, std::uint64_t visit_cap) {
+Result<json> properties(std::string_view path, std::uint64_t visit_cap, ItemReader read_items) {
   const std::optional<FileEntry> entry = read_entry(path);
   if (!entry) return error("not found");
   json answer = entry_json(*entry);
   if (!entry->dir) return answer;
 
   std::uint64_t files = 0, dirs = 0, bytes = 0, visits = 0;
-  TreeWalk walk{std::string(path)};
-  while (const auto item = walk.next()) {
-    if (visits == visit_cap) break;
+  TreeWalk walk{std::string(path), read_items};
+  while (visits < visit_cap) {
+    const auto item = walk.next();
+    if (!item || walk.failure() != 0) break;
     ++visits;
     if (item->mount_point) {
       ++dirs;  // counted, but neither read nor entered
@@ -37,6 +39,7 @@ Result<json> properties(std::string_view path, std::uint64_t visit_cap) {
       bytes += static_cast<std::uint64_t>(own.st_size);
     }
   }
+  if (walk.failure() != 0) return os_failure(walk.failure());
   answer["contains"] = {{"bytes", bytes}, {"dirs", dirs}, {"files", files}};
   return answer;
 }

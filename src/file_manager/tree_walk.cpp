@@ -27,7 +27,7 @@ std::optional<dev_t> device_of(int descriptor) {
 
 }  // namespace
 
-TreeWalk::TreeWalk(std::string root) {
+TreeWalk::TreeWalk(std::string root, ItemReader read) : read_(read) {
   if (auto table = platform::read_mount_table())
     for (platform::MountEntry& mount : *table) mount_points_.insert(std::move(mount.mount_point));
   pending_.push_back({nullptr, {}, std::move(root), {}});
@@ -41,9 +41,9 @@ bool TreeWalk::open_next_folder() {
   while (!pending_.empty()) {
     Folder folder = std::move(pending_.back());
     pending_.pop_back();
-    Result<FolderListing> opened = folder.parent
-                                       ? FolderListing::open_below(folder.parent->descriptor(), folder.name.c_str())
-                                       : FolderListing::open(folder.path);
+    Result<FolderListing> opened =
+        folder.parent ? FolderListing::open_below(folder.parent->descriptor(), folder.name.c_str(), read_)
+                      : FolderListing::open(folder.path, read_);
     if (!opened) continue;
     const std::optional<dev_t> device = device_of(opened->descriptor());
     if (!folder.parent) {
@@ -65,6 +65,7 @@ std::optional<WalkedItem> TreeWalk::next() {
     if (listing_) {
       item_ = listing_->next();
       if (item_) break;
+      if (failure_ == 0) failure_ = listing_->failure();
       listing_.reset();
     }
     if (!open_next_folder()) return std::nullopt;

@@ -4,7 +4,8 @@
 // through a link; the walk stays on the root's file system, and a mount
 // point below it is reported but never entered or even looked at (a stale
 // network mount would hang the walk). Folders that cannot be opened are
-// passed over.
+// passed over; one that cannot be read to its end is kept as the walk's
+// failure, and the walk goes on with the others.
 #pragma once
 
 #include <sys/types.h>
@@ -29,10 +30,14 @@ struct WalkedItem {
 
 class TreeWalk {
  public:
-  explicit TreeWalk(std::string root);
+  explicit TreeWalk(std::string root, ItemReader read = ::readdir);
 
   // The next item, or nothing once every folder entered has been read.
   std::optional<WalkedItem> next();
+
+  // The error code of the first folder that could not be read to its end;
+  // 0 while every one read so far has been.
+  int failure() const { return failure_; }
 
   // Enters the item that next() gave last, once the folder now being read
   // has been read through. Mount points are not entered.
@@ -56,6 +61,8 @@ class TreeWalk {
   std::string item_real_path_;
   std::unordered_set<std::string> mount_points_;
   std::optional<dev_t> root_device_;
+  ItemReader read_;
+  int failure_ = 0;
 };
 
 }  // namespace kovel::file_manager

@@ -104,4 +104,11 @@ const std::vector<std::uint8_t>* written_text(const nlohmann::json& value) {
   return &binary;
 }
 
+std::optional<std::vector<std::uint8_t>> take_written_text(nlohmann::json& value) {
+  if (!written_text(value)) return std::nullopt;
+  std::vector<std::uint8_t> text = std::move(static_cast<std::vector<std::uint8_t>&>(value.get_binary()));
+  value = nullptr;
+  return text;
+}
+
 }  // namespace kovel::shell

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -40,18 +41,27 @@ class JsonWriter {
   bool measuring_;
 };
 
+// What a written text keeps room for beyond its own bytes: the few that the
+// answer's envelope wraps it in, so that the envelope is made where the
+// text lies and a large answer is never held twice.
+inline constexpr std::size_t envelope_room = 32;
+
 // The value of the text that write(JsonWriter&) writes, written twice: once
-// to measure it, once into a buffer of that size.
+// to measure it, once into a buffer of that size and the envelope's room.
 template <class Write>
 nlohmann::json write_json(const Write& write) {
   JsonWriter measure = JsonWriter::measuring();
   write(measure);
-  JsonWriter out(measure.size());
+  JsonWriter out(measure.size() + envelope_room);
   write(out);
   return out.take();
 }
 
 // The text of a value that a JsonWriter gave; nothing for any other value.
 const std::vector<std::uint8_t>* written_text(const nlohmann::json& value);
+
+// That text taken out of its value, which is left null; nothing, and the
+// value as it was, for any other value.
+std::optional<std::vector<std::uint8_t>> take_written_text(nlohmann::json& value);
 
 }  // namespace kovel::shell

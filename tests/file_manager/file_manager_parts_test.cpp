@@ -1,7 +1,8 @@
 // The file manager's parts in any edition: the path splitter, names and
 // free names, the drives read from a mount table, the entry record over a
-// fixture tree, the search's visit cap and case folding, and the tree copy
-// against folders that fail midway or hold a mount.
+// fixture tree, the search's visit cap and case folding, the listing, the
+// search, properties and the tree copy against folders that fail midway,
+// and the copy against a folder that holds a mount.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -12,9 +13,11 @@
 #include "file_manager/copy_tree.h"
 #include "file_manager/file_entry.h"
 #include "file_manager/fixture_tree.h"
+#include "file_manager/folder_entries.h"
 #include "file_manager/folder_listing.h"
 #include "file_manager/free_name.h"
 #include "file_manager/path_split.h"
+#include "file_manager/properties.h"
 #include "file_manager/roots.h"
 #include "file_manager/shown_path.h"
 #include "file_manager/tmpfs_mount.h"
@@ -257,8 +260,19 @@ TEST(Entries, ReadOnlyWhenTheUserCannotWrite) {
   EXPECT_TRUE(read_entry(tree / "to-locked")->readonly) << "a link is as writable as its target";
 }
 
+// A written answer as the page reads it.
+json read_back(const json& written) {
+  const auto* text = shell::written_text(written);
+  return text ? json::parse(text->begin(), text->end()) : json();
+}
+
+std::string text_of(const json& written) {
+  const auto* text = shell::written_text(written);
+  return text ? std::string(text->begin(), text->end()) : std::string();
+}
+
 TEST(Entries, SortFoldersFirstThenByLowerCasedNameKeepingTies) {
-  std::vector<FileEntry> entries;
+  FolderEntries entries;
   for (const auto& [name, dir] : std::vector<std::pair<std::string, bool>>{{"b.txt", false},
                                                                            {"c", true},
                                                                            {"README", false},
@@ -267,11 +281,39 @@ TEST(Entries, SortFoldersFirstThenByLowerCasedNameKeepingTies) {
                                                                            {"readme", false},
                                                                            {"Émile", false},
                                                                            {"zeta", false}})
-    entries.push_back({.name = name, .dir = dir});
-  sort_entries(entries);
+    entries.add({.name = name, .dir = dir});
+  entries.sort();
+  shell::JsonWriter out;
+  entries.write(out, "/f");
   std::vector<std::string> names;
-  for (const FileEntry& entry : entries) names.push_back(entry.name);
+  for (const json& entry : read_back(out.take())) names.push_back(entry.at("name"));
   EXPECT_EQ(names, (std::vector<std::string>{"A", "c", "a.txt", "b.txt", "README", "readme", "zeta", "Émile"}));
+}
+
+TEST(Entries, AListingWritesEachEntryByteForByteAsItsOwnRecord) {
+  const FixtureTree tree;
+  tree.folder("d/dir");
+  tree.link("d/to-dir", tree / "d/dir");
+  const std::string_view files[] = {
+      ".env", "a\xff.Gz", "a\xEF\xBF\xBD", "\xC4\xB0STANBUL.\xC4\xB0", "quote\"back\\slash\n.md", "Zeta.TXT"};
+  for (const std::string_view name : files) tree.file("d/" + std::string(name), name);
+  // Given with a trailing "/", which no path of an entry doubles.
+  const std::string folder = tree / "d/";
+  shell::JsonWriter expected;
+  expected.raw("{\"entries\":[");
+  bool first = true;
+  for (const std::string_view name : {"dir", "to-dir"}) {
+    if (!std::exchange(first, false)) expected.raw(",");
+    write_entry(expected, *read_entry(join_path(folder, name)));
+  }
+  for (const std::string_view name : files) {
+    expected.raw(",");
+    write_entry(expected, *read_entry(join_path(folder, name)));
+  }
+  expected.raw("],");
+  const Result<json> listed = list_folder(folder);
+  ASSERT_TRUE(listed) << listed.error();
+  EXPECT_TRUE(text_of(*listed).starts_with(text_of(expected.take()))) << text_of(*listed);
 }
 
 TEST(FolderListing, ABelowFolderIsNeverReachedThroughALink) {
@@ -284,12 +326,6 @@ TEST(FolderListing, ABelowFolderIsNeverReachedThroughALink) {
   EXPECT_FALSE(FolderListing::open_below(root->descriptor(), "swapped"));
   EXPECT_TRUE(FolderListing::open(tree / "swapped")) << "the root given is opened through its link";
   EXPECT_FALSE(FolderListing::open(tree / "real/inside.txt"));
-}
-
-// A written answer as the page reads it.
-json read_back(const json& written) {
-  const auto* text = shell::written_text(written);
-  return text ? json::parse(text->begin(), text->end()) : json();
 }
 
 // Reads folders as readdir does until a number of reads, then fails with EIO.
@@ -331,6 +367,52 @@ TEST(CopyTree, AFolderThatCannotBeReadToItsEndFailsTheCopy) {
       EXPECT_FALSE(fs::exists(taken_back)) << c.reads << " reads";
     }
   }
+}
+
+TEST(Walks, AFolderThatCannotBeReadToItsEndIsNeverTakenForWhole) {
+  const FixtureTree tree;
+  for (const char* name : {"t/a.txt", "t/b.txt", "t/sub/c.txt", "t/sub/d.txt"}) tree.file(name, "12345");
+  const std::string root = tree / "t";
+  struct Case {
+    int reads;
+    bool listed;
+    std::optional<std::size_t> found;  // by the search, of the five items below t
+    bool counted;
+  };
+  // Six reads list t (".", "..", three items, the end), five more sub; the
+  // walks read t first, then sub. Which item of t comes first is the file
+  // system's choice, and with it whether sub is entered before t fails.
+  const Case cases[] = {
+      {0, false, 0, false}, {3, false, std::nullopt, false}, {8, true, 3, false}, {9, true, 4, false},
+      {11, true, 5, true},
+  };
+  // What a call answered: its error text, or that it answered a value.
+  const auto outcome = [](const Result<json>& answer) { return answer ? std::string("a value") : answer.error(); };
+  const std::string failed = os_error_text(EIO);
+  for (const Case& c : cases) {
+    reads_before_failure = c.reads;
+    const Result<json> listed = list_folder(root, read_until_failure);
+    EXPECT_EQ(outcome(listed), c.listed ? "a value" : failed) << c.reads << " reads";
+    if (c.listed && listed) {
+      EXPECT_EQ(read_back(*listed).at("entries").size(), 3u);
+    }
+
+    reads_before_failure = c.reads;
+    const json found = read_back(search_tree(root, "", 500, search_visit_cap, read_until_failure));
+    if (c.found) {
+      EXPECT_EQ(found.at("entries").size(), *c.found) << c.reads << " reads";
+    }
+    EXPECT_EQ(found.at("complete"), c.reads == 11) << c.reads << " reads";
+
+    reads_before_failure = c.reads;
+    const Result<json> counted = properties(root, properties_visit_cap, read_until_failure);
+    EXPECT_EQ(outcome(counted), c.counted ? "a value" : failed) << c.reads << " reads";
+    if (c.counted && counted) {
+      EXPECT_EQ(counted->at("contains"), json({{"bytes", 20}, {"dirs", 1}, {"files", 4}}));
+    }
+  }
+  reads_before_failure = 3;
+  EXPECT_TRUE(properties(root, 1, read_until_failure)) << "a walk that ends at its cap reads no further";
 }
 
 TEST(CopyTree, NeverCrossesIntoAnotherFileSystem) {

@@ -123,7 +123,13 @@ TEST(InvokeMessage, AnswersAsTheBridgeScriptReadsThem) {
       {{true, JsonWriter().raw("[").string("as written").raw(",{}]").take()},
        R"({"ok":true,"value":["as written",{}]})"},
   };
-  for (const auto& [answer, envelope] : cases) EXPECT_EQ(answer_envelope(answer), envelope);
+  for (const auto& [answer, envelope] : cases) {
+    const std::vector<std::uint8_t> text = answer_envelope(answer);
+    EXPECT_EQ(std::string(text.begin(), text.end()), envelope);
+  }
+  json listing = write_json([](JsonWriter& out) { out.raw("[").string(std::string(1 << 20, 'x')).raw("]"); });
+  const std::uint8_t* written = written_text(listing)->data();
+  EXPECT_EQ(answer_envelope({true, std::move(listing)}).data(), written) << "a written answer is never copied";
 }
 
 TEST(CommittedPage, JudgesCallsByTheDocumentShownNotByALoadJustBegun) {

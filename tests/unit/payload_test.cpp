@@ -188,7 +188,7 @@ TEST(JsonWriter, WritesTextThatReadsBackAsTheValuesGivenAtTheSizeItMeasured) {
   const auto* text = written_text(written);
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->size(), measure.size());
-  EXPECT_EQ(text->capacity(), measure.size()) << "written at the size measured, never grown";
+  EXPECT_EQ(text->capacity(), measure.size() + envelope_room) << "written at the size measured, never grown";
   const auto read = parse_payload(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(read->at("numbers"), json::array({0, UINT64_MAX}));

@@ -43,7 +43,7 @@ class PendingReply {
   PendingReply& operator=(const PendingReply&) = delete;
 
   // On the main thread. A webview that is gone has no page left to answer.
-  void settle(const std::string& envelope) {
+  void settle(std::span<const std::uint8_t> envelope) {
     GObject* view = static_cast<GObject*>(g_weak_ref_get(&view_));
     if (!view) return;
     JSCValue* value = answer_script_string(context_, envelope);
@@ -68,7 +68,7 @@ Result<InvokeMessage> read_message(JSCValue* message, const InvokeHandler& handl
 
 }  // namespace
 
-JSCValue* answer_script_string(JSCContext* context, std::string_view envelope) {
+JSCValue* answer_script_string(JSCContext* context, std::span<const std::uint8_t> envelope) {
   GBytes* bytes = g_bytes_new_static(envelope.data(), envelope.size());
   JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
   g_bytes_unref(bytes);
@@ -147,8 +147,7 @@ Reply InvokeBridge::answer_channel(JSCValue* message, WebKitScriptMessageReply* 
   // turn; from another thread the pending reply moves into a posted task, so
   // that its WebKit objects are released on the main thread.
   return Reply([pending = std::move(pending)](Answer answer) mutable {
-    std::string envelope = answer_envelope(answer);
-    answer.value = nullptr;  // a large answer is not held twice while it crosses
+    std::vector<std::uint8_t> envelope = answer_envelope(std::move(answer));
     if (g_main_context_is_owner(g_main_context_default())) {
       pending->settle(envelope);
       return;

@@ -6,6 +6,8 @@
 // message. Every message is answered exactly once, on the main thread.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,7 +21,7 @@ namespace kovel::shell::gtk {
 // An answer's JSON text as a script string of the context, as it crosses to
 // the page: read from its bytes, which is several times quicker on the main
 // thread than from a C string.
-JSCValue* answer_script_string(JSCContext* context, std::string_view envelope);
+JSCValue* answer_script_string(JSCContext* context, std::span<const std::uint8_t> envelope);
 
 class InvokeBridge {
  public:

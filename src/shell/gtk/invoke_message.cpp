@@ -15,17 +15,19 @@ Result<InvokeMessage> read_invoke_message(std::string command, std::optional<std
   return read;
 }
 
-std::string answer_envelope(const Answer& answer) {
-  // Written around the value's own text, rather than a copy of the value
-  // in an envelope object.
-  std::string envelope = answer.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"value":)";
-  if (const auto* text = written_text(answer.value)) {
-    envelope.reserve(envelope.size() + text->size() + 1);
-    envelope.append(text->begin(), text->end());
+std::vector<std::uint8_t> answer_envelope(Answer answer) {
+  const std::string_view head = answer.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"value":)";
+  std::vector<std::uint8_t> envelope;
+  if (auto text = take_written_text(answer.value)) {
+    envelope = std::move(*text);
+    envelope.insert(envelope.begin(), head.begin(), head.end());
   } else {
-    envelope += answer.value.dump(-1, ' ', false, json::error_handler_t::replace);
+    const std::string value = answer.value.dump(-1, ' ', false, json::error_handler_t::replace);
+    envelope.reserve(head.size() + value.size() + 1);
+    envelope.insert(envelope.end(), head.begin(), head.end());
+    envelope.insert(envelope.end(), value.begin(), value.end());
   }
-  envelope += '}';
+  envelope.push_back('}');
   return envelope;
 }
 

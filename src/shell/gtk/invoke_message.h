@@ -4,6 +4,7 @@
 // {ok, value}.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -36,7 +37,8 @@ struct InvokeMessage {
 // limit's text or the reader's.
 Result<InvokeMessage> read_invoke_message(std::string command, std::optional<std::string_view> arguments);
 
-// The answer as the bridge script reads it.
-std::string answer_envelope(const Answer& answer);
+// The answer as the bridge script reads it. A written value is wrapped
+// where it lies, in the room its writer left: never copied.
+std::vector<std::uint8_t> answer_envelope(Answer answer);
 
 }  // namespace kovel::shell::gtk
