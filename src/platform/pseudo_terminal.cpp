@@ -130,6 +130,7 @@ Result<SessionLeader> PseudoTerminal::start(const TerminalCommand& command) {
   // Whatever happens, the child alone may hold the program side afterwards.
   UniqueFd program_side = std::move(program_side_);
   if (!program_side) return failure(EBADF);
+  if (!command.program.starts_with('/')) return failure(ENOENT);
   struct stat terminal {};
   if (fstat(program_side.get(), &terminal) != 0) return failure(errno);
 

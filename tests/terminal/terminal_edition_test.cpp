@@ -91,7 +91,9 @@ TEST_F(TerminalEditionTest, IdsCountTheSessionsThatStartedOnly) {
   const json missing = terminal_.call("pty_spawn", {{"shell", "/nonexistent/shell"}});
   EXPECT_TRUE(missing["error"].get<std::string>().starts_with("execve `/nonexistent/shell` in `")) << missing;
   EXPECT_TRUE(missing["error"].get<std::string>().ends_with("No such file or directory (os error 2)")) << missing;
-  EXPECT_EQ(terminal_.call("pty_spawn", {{"shell", "no-such-shell-here"}}), refusal("program not found"));
+  const json nowhere = terminal_.call("pty_spawn", {{"shell", "no-such-shell-here"}});
+  EXPECT_TRUE(nowhere["error"].get<std::string>().starts_with("execve `no-such-shell-here` in `")) << nowhere;
+  EXPECT_TRUE(nowhere["error"].get<std::string>().ends_with("No such file or directory (os error 2)")) << nowhere;
 
   EXPECT_EQ(terminal_.call("pty_spawn", {{"shell", "sh"}}), json({{"id", 2}, {"shell", "sh"}}));
 }
@@ -119,14 +121,41 @@ TEST_F(TerminalEditionTest, ABrokenTableLockAnswersBusyAndEndsTheShellItStarted)
 
 TEST_F(TerminalEditionTest, AShellTextIsAProgramNeverACommandLine) {
   const kovel::testing::TemporaryFolder folder("kovel-terminal-");
-  EXPECT_EQ(terminal_.call("pty_spawn", {{"shell", "sh -c 'touch X'"}, {"cwd", folder.path()}}),
-            refusal("program not found"));
+  EXPECT_EQ(
+      terminal_.call("pty_spawn", {{"shell", "sh -c 'touch X'"}, {"cwd", folder.path()}}),
+      refusal("execve `sh -c 'touch X'` in `" + folder.path().string() + "`: No such file or directory (os error 2)"));
   const std::string with_path = "sh -c 'touch " + (folder.path() / "Y").string() + "'";
   const json answer = terminal_.call("pty_spawn", {{"shell", with_path}, {"cwd", folder.path()}});
   EXPECT_TRUE(answer["error"].get<std::string>().starts_with("execve `" + with_path + "`")) << answer;
   std::this_thread::sleep_for(200ms);
   EXPECT_FALSE(fs::exists(folder.path() / "X"));
   EXPECT_FALSE(fs::exists(folder.path() / "Y"));
+}
+
+TEST_F(TerminalEditionTest, AShellIsAnAbsolutePathOrANameOnTheAbsoluteFoldersOfThePath) {
+  // Programs planted in the folder the shell is to start in, each leaving a
+  // mark when it runs; the path searches that folder through relative entries.
+  const kovel::testing::TemporaryFolder folder("kovel-terminal-");
+  const fs::path mark = folder / "ran";
+  fs::create_directory(folder / "bin");
+  for (const char* planted : {"bin/sh", "sh", "bin/kovel-planted"}) {
+    std::ofstream(folder / planted) << "#!/bin/sh\ntouch '" << mark.string() << "'\nexec /bin/sh\n";
+    fs::permissions(folder / planted, fs::perms::owner_all);
+  }
+  const kovel::testing::ScopedEnvironment path({{"PATH", "bin:.::" + std::string(std::getenv("PATH"))}});
+  const auto cannot_start = [&](const std::string& shell) {
+    return refusal("execve `" + shell + "` in `" + folder.path().string() +
+                   "`: No such file or directory (os error 2)");
+  };
+  const std::string relative_shell = fs::relative("/bin/sh", folder.path()).string();
+  for (const std::string shell : {"bin/sh", "./sh", "./bin/../sh", relative_shell.c_str(), "kovel-planted"})
+    EXPECT_EQ(terminal_.call("pty_spawn", {{"shell", shell}, {"cwd", folder.path()}}), cannot_start(shell)) << shell;
+
+  const std::uint32_t id = terminal_.spawn({{"shell", "sh"}, {"cwd", folder.path()}});
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(terminal_.run(id, "echo started"), "started");
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(fs::exists(mark)) << "a planted program ran";
 }
 
 TEST_F(TerminalEditionTest, AbsentOrEmptyShellIsTheLoginShell) {

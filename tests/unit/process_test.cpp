@@ -206,7 +206,7 @@ TEST(Process, FindsTheFirstExecutableOnThePath) {
   EXPECT_TRUE(find_program("sh"));
   EXPECT_NE(find_program("ls"), (programs.path() / "ls").string());
   EXPECT_EQ(find_program("kovel-no-such-program"), std::nullopt);
-  EXPECT_EQ(find_program("./relative/any"), "./relative/any") << "a name with a slash is taken as it is";
+  EXPECT_EQ(find_program("/nonexistent/any"), "/nonexistent/any") << "an absolute path is taken as it is";
 }
 
 // Works in another folder while it lives.
@@ -223,7 +223,7 @@ class InFolder {
   std::filesystem::path saved_;
 };
 
-TEST(Process, SearchesOnlyTheAbsoluteFoldersOfThePath) {
+TEST(Process, TakesAnAbsolutePathAsItIsAndSearchesOnlyTheAbsoluteFoldersOfThePath) {
   ProgramDirectory programs;
   programs.write("kovel-here", "#!/bin/sh\n");
   std::filesystem::create_directory(programs.path() / "bin");
@@ -232,7 +232,7 @@ TEST(Process, SearchesOnlyTheAbsoluteFoldersOfThePath) {
   const std::string absolute = programs.path().string();
   struct Case {
     std::string path;
-    std::string_view program;
+    std::string program;
     std::optional<std::string> found;
   };
   const Case cases[] = {
@@ -245,12 +245,18 @@ TEST(Process, SearchesOnlyTheAbsoluteFoldersOfThePath) {
       {"./bin:/nonexistent", "kovel-below", std::nullopt},
       {"/nonexistent::" + absolute + "/bin", "kovel-below", absolute + "/bin/kovel-below"},
       {".:" + absolute, "kovel-here", absolute + "/kovel-here"},
+      // A relative path names another program in every folder: never this one's.
+      {absolute, "./kovel-here", std::nullopt},
+      {absolute, "bin/kovel-below", std::nullopt},
+      {absolute, "../" + programs.path().filename().string() + "/kovel-here", std::nullopt},
+      {"/nonexistent", absolute + "/bin/kovel-below", absolute + "/bin/kovel-below"},
   };
   for (const Case& test : cases) {
     const testing::ScopedEnvironment path({{"PATH", test.path}});
-    EXPECT_EQ(find_program(test.program), test.found) << "PATH=" << test.path;
+    EXPECT_EQ(find_program(test.program), test.found) << test.program << " with PATH=" << test.path;
     const auto ran = run_and_wait({std::string(test.program)}, Output::discard);
-    EXPECT_EQ(ran ? "started" : ran.error(), test.found ? "started" : program_not_found) << "PATH=" << test.path;
+    EXPECT_EQ(ran ? "started" : ran.error(), test.found ? "started" : program_not_found)
+        << test.program << " with PATH=" << test.path;
   }
 }
 
