@@ -298,6 +298,44 @@ TEST_F(TerminalEditionTest, KillEndsAShellThatIgnoresItsSignalsAndItsBackgroundC
   EXPECT_TRUE(eventually([] { return zombie_children() == 0; }));
 }
 
+// The running processes of the program at that path, whoever started them.
+std::vector<pid_t> running(const fs::path& program) {
+  std::vector<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::error_code failure;
+    const fs::path executable = fs::read_symlink(entry.path() / "exe", failure);
+    if (!failure && executable == program && is_running(std::stoi(entry.path().filename().string())))
+      found.push_back(std::stoi(entry.path().filename().string()));
+  }
+  return found;
+}
+
+TEST_F(TerminalEditionTest, KillEndsEveryProgramOfTheSessionAlsoThoseStartedWhileItEnds) {
+  const kovel::testing::TemporaryFolder folder("kovel-terminal-");
+  const fs::path program = folder / "kovel-sleeper";
+  fs::copy_file("/bin/sleep", program);
+  const std::string sleeper = "'" + program.string() + "' 1000";
+  struct Case {
+    std::string what;
+    std::string typed;
+  };
+  const Case cases[] = {
+      {"a shell that ignores its hang-up and keeps starting programs",
+       "trap '' HUP; while :; do " + sleeper + " & done\n"},
+      {"programs that ignore the hang-up, left behind by a shell that has ended",
+       "trap '' HUP; " + sleeper + " & " + sleeper + " & exit\n"},
+  };
+  for (const Case& test : cases) {
+    const std::uint32_t id = terminal_.spawn();
+    (void)terminal_.write(id, test.typed);
+    ASSERT_TRUE(eventually([&] { return running(program).size() >= 2; })) << test.what;
+    EXPECT_EQ(terminal_.call("pty_kill", {{"id", id}}), nullptr);
+    EXPECT_TRUE(eventually([&] { return running(program).empty(); }, 6000ms))
+        << test.what << ": " << running(program).size() << " left running";
+    for (const pid_t left : running(program)) ::kill(left, SIGKILL);
+  }
+}
+
 TEST_F(TerminalEditionTest, AKilledSessionIsGone) {
   const std::uint32_t id = terminal_.spawn();
   EXPECT_EQ(terminal_.call("pty_kill", {{"id", id}}), nullptr);
