@@ -291,10 +291,8 @@ Result<std::string> run_hidden_capture(const std::vector<std::string>& argv, con
 Result<void> start_detached(const std::vector<std::string>& argv, Output output) {
   // Nobody reads a detached child's output, so capturing it means discarding it.
   const bool captures = output == Output::capture || output == Output::capture_both;
-  const Result<pid_t> pid = spawn(argv, captures ? Output::discard : output, {}, Lifetime::detached);
-  if (!pid) return error(pid.error());
-  ChildReaper::instance().adopt(*pid);
-  return {};
+  return ChildReaper::start_child(
+      [&] { return spawn(argv, captures ? Output::discard : output, {}, Lifetime::detached); });
 }
 
 Result<std::string> own_executable_path() {

@@ -35,9 +35,10 @@ struct Finished {
 // system's text for the start failure.
 Result<Finished> run_and_wait(const std::vector<std::string>& argv, Output output);
 
-// Starts argv[0] in a session of its own and lets it run on by itself; it
-// is reaped when it ends, so it never lingers as a zombie. The same
-// failure texts.
+// Starts argv[0] in a session of its own and lets it run on by itself; the
+// program's ChildReaper reaps it when it ends, so it never lingers as a
+// zombie. The same failure texts; without a running reaper it starts
+// nothing and fails.
 Result<void> start_detached(const std::vector<std::string>& argv, Output output);
 
 struct CaptureLimits {

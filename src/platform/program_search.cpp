@@ -13,7 +13,8 @@ bool is_executable_file(const std::string& path) {
 }
 
 std::optional<std::string> find_program(std::string_view name) {
-  if (name.find('/') != std::string_view::npos) return std::string(name);
+  if (name.starts_with('/')) return std::string(name);
+  if (name.find('/') != std::string_view::npos) return std::nullopt;
   const char* search_path = std::getenv("PATH");
   // The C library's own search uses this list when PATH is unset.
   std::string_view directories = search_path ? search_path : "/bin:/usr/bin";

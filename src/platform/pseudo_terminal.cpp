@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -130,8 +129,7 @@ Result<SessionLeader> PseudoTerminal::start(const TerminalCommand& command) {
   // Whatever happens, the child alone may hold the program side afterwards.
   UniqueFd program_side = std::move(program_side_);
   if (!program_side) return failure(EBADF);
-  struct stat terminal {};
-  if (fstat(program_side.get(), &terminal) != 0) return failure(errno);
+  if (!command.program.starts_with('/')) return failure(ENOENT);
 
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return failure(errno);
@@ -160,7 +158,7 @@ Result<SessionLeader> PseudoTerminal::start(const TerminalCommand& command) {
     }
     return failure(pidfd_failure);
   }
-  return SessionLeader(pid, std::move(pidfd), terminal.st_rdev);
+  return SessionLeader(pid, std::move(pidfd));
 }
 
 Result<void> PseudoTerminal::resize(TerminalSize size) const {

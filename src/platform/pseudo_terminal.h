@@ -19,7 +19,7 @@ struct TerminalSize {
 };
 
 struct TerminalCommand {
-  std::string program;                   // the file to run, as exec takes it
+  std::string program;                   // the file to run: an absolute path
   std::vector<std::string> arguments;    // argv, the program first
   std::vector<std::string> environment;  // "NAME=value", the child's whole environment
   std::string directory;                 // where it starts
@@ -34,7 +34,9 @@ class PseudoTerminal {
 
   // Starts the command on the program side, then lets go of the program
   // side, so that the output ends once the child and its children close it.
-  // Fails with "execve `program` in `directory`: " and the system's text.
+  // Fails with "execve `program` in `directory`: " and the system's text;
+  // so does a program that is no absolute path, which the child would take
+  // from the folder it starts in.
   Result<SessionLeader> start(const TerminalCommand& command);
 
   // The kernel tells the terminal's foreground programs with SIGWINCH.

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/child_reaper.h"
 #include "shell/resource_table.h"
 
 namespace kovel::shell {
@@ -9,10 +10,13 @@ namespace kovel::shell {
 Shell::Shell(std::shared_ptr<Backend> backend, const config::AccessTable& access, RuntimeSize size)
     : app_(std::move(backend)),
       access_(access),
+      reaper_(std::make_unique<platform::ChildReaper>()),
       dispatcher_(states_, runtime_),
       runtime_(size.task_threads, size.blocking_threads) {
   states_.manage(std::make_shared<Guarded<ResourceTable>>());
 }
+
+Shell::~Shell() = default;
 
 void Shell::invoke(Call call, const config::CallOrigin& origin) {
   // A webview outside every window matches no window pattern.

@@ -1,5 +1,6 @@
-// The shell's core: admission, dispatch, managed states and the async
-// runtime, over whichever window backend runs the program.
+// The shell's core: admission, dispatch, managed states, the async runtime
+// and the reaper of the children that run on by themselves, over whichever
+// window backend runs the program.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,10 @@
 #include "shell/async_runtime.h"
 #include "shell/dispatcher.h"
 #include "shell/state_registry.h"
+
+namespace kovel::platform {
+class ChildReaper;
+}
 
 namespace kovel::shell {
 
@@ -20,6 +25,7 @@ struct RuntimeSize {
 class Shell {
  public:
   Shell(std::shared_ptr<Backend> backend, const config::AccessTable& access, RuntimeSize size = {});
+  ~Shell();
 
   StateRegistry& states() { return states_; }
   Dispatcher& dispatcher() { return dispatcher_; }
@@ -34,6 +40,8 @@ class Shell {
  private:
   AppHandle app_;
   const config::AccessTable& access_;
+  // Ends after the runtime, whose tasks may start children while they finish.
+  std::unique_ptr<platform::ChildReaper> reaper_;
   StateRegistry states_;
   Dispatcher dispatcher_;
   // Declared last so that it ends first: the tasks it lets finish call the

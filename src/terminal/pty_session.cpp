@@ -138,10 +138,12 @@ void PtySession::serve() {
   std::string pending;
   std::string buffer(read_size, '\0');
   bool output_open = true;
+  bool leader_watched = true;
   while (!stopping_ && !ending_) {
     const bool reading = output_open && wakeup_->in_flight < events_in_flight_limit;
     const bool writing = output_open && has_input();
-    pollfd watched[] = {{wakeup_->event.get(), POLLIN, 0}, {leader_.pidfd(), POLLIN, 0}, {-1, 0, 0}};
+    pollfd watched[] = {
+        {wakeup_->event.get(), POLLIN, 0}, {leader_watched ? leader_.pidfd() : -1, POLLIN, 0}, {-1, 0, 0}};
     if (reading || writing)
       watched[2] = {terminal_.controlling_side(), static_cast<short>((reading ? POLLIN : 0) | (writing ? POLLOUT : 0)),
                     0};
@@ -151,7 +153,12 @@ void PtySession::serve() {
       return;
     }
     if (watched[0].revents) wakeup_->drain();
-    if (watched[1].revents) (void)leader_.reap_if_ended();
+    if (watched[1].revents) {
+      // A shell that has ended with programs of its session still running
+      // is collected when the session ends, so that they are still found.
+      (void)leader_.reap_if_alone();
+      leader_watched = false;
+    }
     if (watched[2].revents & POLLOUT) drain_input();
     if ((watched[2].revents & (POLLIN | POLLHUP | POLLERR)) && !read_output(pending, buffer)) {
       finish_output(pending);
@@ -204,19 +211,15 @@ void PtySession::end_processes() {
   while (!stopping_ && std::chrono::steady_clock::now() < deadline && leader_.session_has_members()) {
     // Read on, so that a program writing while it ends does not stall on a full terminal.
     pollfd watched[] = {{wakeup_->event.get(), POLLIN, 0},
-                        {leader_.pidfd(), POLLIN, 0},
                         {output_open ? terminal_.controlling_side() : -1, POLLIN, 0}};
     if (poll(watched, std::size(watched), ending_poll_ms) < 0 && errno != EINTR) break;
     if (watched[0].revents) wakeup_->drain();
-    if (watched[1].revents) (void)leader_.reap_if_ended();
-    if (watched[2].revents) {
+    if (watched[1].revents) {
       const ssize_t count = ::read(terminal_.controlling_side(), discarded.data(), discarded.size());
       if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) output_open = false;
     }
   }
-  if (stopping_) return;
-  if (leader_.session_has_members()) leader_.signal_session(SIGKILL);
-  (void)leader_.reap_within(std::chrono::seconds(1));
+  if (!stopping_) leader_.end_now();
 }
 
 void PtySession::drain_input() {

@@ -10,7 +10,6 @@
 #include "terminal/pty_table.h"
 #include "terminal/session_environment.h"
 #include "terminal/shells.h"
-#include "util/os_error.h"
 
 namespace kovel::terminal {
 namespace {
@@ -28,10 +27,10 @@ platform::TerminalSize clamped(std::uint16_t columns, std::uint16_t rows) {
   return {std::max<std::uint16_t>(columns, 10), std::max<std::uint16_t>(rows, 2)};
 }
 
-Result<platform::TerminalCommand> shell_command(const std::string& program, const std::optional<std::string>& cwd) {
-  const std::optional<std::string> found = platform::find_program(program);
-  if (!found) return error(std::string(program_not_found));
-  platform::TerminalCommand command{*found, {program}, {}, working_directory(cwd)};
+platform::TerminalCommand shell_command(const std::string& program, const std::optional<std::string>& cwd) {
+  // What the search does not find is started as it is, and fails to start.
+  platform::TerminalCommand command{
+      platform::find_program(program).value_or(program), {program}, {}, working_directory(cwd)};
   if (auto argument = shell_argument(program)) command.arguments.push_back(std::move(*argument));
   command.environment = session_environment(platform::child_environment(), command.directory);
   return command;
@@ -53,9 +52,7 @@ Result<json> pty_spawn(shell::CommandContext& context) {
   auto pty = platform::PseudoTerminal::open(clamped(cols.value_or(100), rows.value_or(30)));
   if (!pty) return error(pty.error());
   const std::string program = shell && !shell->empty() ? *shell : login_shell();
-  const auto command = shell_command(program, cwd);
-  if (!command) return error(command.error());
-  auto leader = pty->start(*command);
+  auto leader = pty->start(shell_command(program, cwd));
   if (!leader) return error(leader.error());
 
   auto held = table->lock(family.busy);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/child_reaper.h"
 #include "platform/process.h"
 #include "platform/process_list.h"
 #include "support/environment.h"
@@ -99,6 +100,7 @@ TEST(CommandWords, QuotesGroupWordsAndNothingIsExpanded) {
 }
 
 TEST(RunCommand, StartsALiteralArgvAndRemovesNothing) {
+  const platform::ChildReaper reaper;  // as the application owns one
   const ProgramDirectory programs;
   programs.add_stand_in("which");  // brings record.sh, which these two source
   programs.write("echo", "#!/bin/sh\n. \"${0%/*}/record.sh\"\n");

@@ -81,6 +81,9 @@ TEST(PseudoTerminalTest, AStartThatFailsSaysWhatAndWhere) {
   EXPECT_EQ(missing.error(), "execve `/nonexistent/program` in `/tmp`: No such file or directory (os error 2)");
   const auto nowhere = output_of(command({"/bin/sh"}, "/nonexistent/folder"));
   EXPECT_EQ(nowhere.error(), "execve `/bin/sh` in `/nonexistent/folder`: No such file or directory (os error 2)");
+  // Taken from the folder it starts in, this would be /bin/sh.
+  const auto relative = output_of(command({"bin/sh", "-c", "echo started"}, "/"));
+  EXPECT_EQ(relative.error(), "execve `bin/sh` in `/`: No such file or directory (os error 2)");
 }
 
 TEST(PseudoTerminalTest, TheTerminalReadsItsInputAsUtf8) {

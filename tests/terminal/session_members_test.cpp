@@ -1,7 +1,7 @@
 // Who a terminal session's signals reach, with real programs in real
-// pseudo terminals: its members by session and controlling terminal, also
-// under odd names and after the leader has gone, and never the programs of
-// another session that was given the leader's number later.
+// pseudo terminals: the members of its session, also under odd names and
+// after the leader has been collected, and never the programs of another
+// session that was given the leader's number later.
 #include <gtest/gtest.h>
 #include <linux/sched.h>
 #include <signal.h>

@@ -91,7 +91,9 @@ TEST_F(TerminalEditionTest, IdsCountTheSessionsThatStartedOnly) {
   const json missing = terminal_.call("pty_spawn", {{"shell", "/nonexistent/shell"}});
   EXPECT_TRUE(missing["error"].get<std::string>().starts_with("execve `/nonexistent/shell` in `")) << missing;
   EXPECT_TRUE(missing["error"].get<std::string>().ends_with("No such file or directory (os error 2)")) << missing;
-  EXPECT_EQ(terminal_.call("pty_spawn", {{"shell", "no-such-shell-here"}}), refusal("program not found"));
+  const json nowhere = terminal_.call("pty_spawn", {{"shell", "no-such-shell-here"}});
+  EXPECT_TRUE(nowhere["error"].get<std::string>().starts_with("execve `no-such-shell-here` in `")) << nowhere;
+  EXPECT_TRUE(nowhere["error"].get<std::string>().ends_with("No such file or directory (os error 2)")) << nowhere;
 
   EXPECT_EQ(terminal_.call("pty_spawn", {{"shell", "sh"}}), json({{"id", 2}, {"shell", "sh"}}));
 }
@@ -119,14 +121,41 @@ TEST_F(TerminalEditionTest, ABrokenTableLockAnswersBusyAndEndsTheShellItStarted)
 
 TEST_F(TerminalEditionTest, AShellTextIsAProgramNeverACommandLine) {
   const kovel::testing::TemporaryFolder folder("kovel-terminal-");
-  EXPECT_EQ(terminal_.call("pty_spawn", {{"shell", "sh -c 'touch X'"}, {"cwd", folder.path()}}),
-            refusal("program not found"));
+  EXPECT_EQ(
+      terminal_.call("pty_spawn", {{"shell", "sh -c 'touch X'"}, {"cwd", folder.path()}}),
+      refusal("execve `sh -c 'touch X'` in `" + folder.path().string() + "`: No such file or directory (os error 2)"));
   const std::string with_path = "sh -c 'touch " + (folder.path() / "Y").string() + "'";
   const json answer = terminal_.call("pty_spawn", {{"shell", with_path}, {"cwd", folder.path()}});
   EXPECT_TRUE(answer["error"].get<std::string>().starts_with("execve `" + with_path + "`")) << answer;
   std::this_thread::sleep_for(200ms);
   EXPECT_FALSE(fs::exists(folder.path() / "X"));
   EXPECT_FALSE(fs::exists(folder.path() / "Y"));
+}
+
+TEST_F(TerminalEditionTest, AShellIsAnAbsolutePathOrANameOnTheAbsoluteFoldersOfThePath) {
+  // Programs planted in the folder the shell is to start in, each leaving a
+  // mark when it runs; the path searches that folder through relative entries.
+  const kovel::testing::TemporaryFolder folder("kovel-terminal-");
+  const fs::path mark = folder / "ran";
+  fs::create_directory(folder / "bin");
+  for (const char* planted : {"bin/sh", "sh", "bin/kovel-planted"}) {
+    std::ofstream(folder / planted) << "#!/bin/sh\ntouch '" << mark.string() << "'\nexec /bin/sh\n";
+    fs::permissions(folder / planted, fs::perms::owner_all);
+  }
+  const kovel::testing::ScopedEnvironment path({{"PATH", "bin:.::" + std::string(std::getenv("PATH"))}});
+  const auto cannot_start = [&](const std::string& shell) {
+    return refusal("execve `" + shell + "` in `" + folder.path().string() +
+                   "`: No such file or directory (os error 2)");
+  };
+  const std::string relative_shell = fs::relative("/bin/sh", folder.path()).string();
+  for (const std::string shell : {"bin/sh", "./sh", "./bin/../sh", relative_shell.c_str(), "kovel-planted"})
+    EXPECT_EQ(terminal_.call("pty_spawn", {{"shell", shell}, {"cwd", folder.path()}}), cannot_start(shell)) << shell;
+
+  const std::uint32_t id = terminal_.spawn({{"shell", "sh"}, {"cwd", folder.path()}});
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(terminal_.run(id, "echo started"), "started");
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(fs::exists(mark)) << "a planted program ran";
 }
 
 TEST_F(TerminalEditionTest, AbsentOrEmptyShellIsTheLoginShell) {
@@ -267,6 +296,44 @@ TEST_F(TerminalEditionTest, KillEndsAShellThatIgnoresItsSignalsAndItsBackgroundC
   EXPECT_TRUE(terminal_.wait_for_exit(id));
   EXPECT_TRUE(eventually([&] { return !is_running(shell) && !is_running(child); }, 6000ms));
   EXPECT_TRUE(eventually([] { return zombie_children() == 0; }));
+}
+
+// The running processes of the program at that path, whoever started them.
+std::vector<pid_t> running(const fs::path& program) {
+  std::vector<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::error_code failure;
+    const fs::path executable = fs::read_symlink(entry.path() / "exe", failure);
+    if (!failure && executable == program && is_running(std::stoi(entry.path().filename().string())))
+      found.push_back(std::stoi(entry.path().filename().string()));
+  }
+  return found;
+}
+
+TEST_F(TerminalEditionTest, KillEndsEveryProgramOfTheSessionAlsoThoseStartedWhileItEnds) {
+  const kovel::testing::TemporaryFolder folder("kovel-terminal-");
+  const fs::path program = folder / "kovel-sleeper";
+  fs::copy_file("/bin/sleep", program);
+  const std::string sleeper = "'" + program.string() + "' 1000";
+  struct Case {
+    std::string what;
+    std::string typed;
+  };
+  const Case cases[] = {
+      {"a shell that ignores its hang-up and keeps starting programs",
+       "trap '' HUP; while :; do " + sleeper + " & done\n"},
+      {"programs that ignore the hang-up, left behind by a shell that has ended",
+       "trap '' HUP; " + sleeper + " & " + sleeper + " & exit\n"},
+  };
+  for (const Case& test : cases) {
+    const std::uint32_t id = terminal_.spawn();
+    (void)terminal_.write(id, test.typed);
+    ASSERT_TRUE(eventually([&] { return running(program).size() >= 2; })) << test.what;
+    EXPECT_EQ(terminal_.call("pty_kill", {{"id", id}}), nullptr);
+    EXPECT_TRUE(eventually([&] { return running(program).empty(); }, 6000ms))
+        << test.what << ": " << running(program).size() << " left running";
+    for (const pid_t left : running(program)) ::kill(left, SIGKILL);
+  }
 }
 
 TEST_F(TerminalEditionTest, AKilledSessionIsGone) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -168,6 +169,7 @@ TEST(Process, KeepsReadingAndWaitingThroughSignals) {
 }
 
 TEST(Process, NamesWhyAProgramCouldNotStart) {
+  const ChildReaper reaper;  // as the application owns one
   ProgramDirectory programs;
   programs.write("not-executable", "#!/bin/sh\nexit 0\n", false);
   programs.write("no-interpreter", "#!/nonexistent/interpreter\n");
@@ -206,7 +208,7 @@ TEST(Process, FindsTheFirstExecutableOnThePath) {
   EXPECT_TRUE(find_program("sh"));
   EXPECT_NE(find_program("ls"), (programs.path() / "ls").string());
   EXPECT_EQ(find_program("kovel-no-such-program"), std::nullopt);
-  EXPECT_EQ(find_program("./relative/any"), "./relative/any") << "a name with a slash is taken as it is";
+  EXPECT_EQ(find_program("/nonexistent/any"), "/nonexistent/any") << "an absolute path is taken as it is";
 }
 
 // Works in another folder while it lives.
@@ -223,7 +225,7 @@ class InFolder {
   std::filesystem::path saved_;
 };
 
-TEST(Process, SearchesOnlyTheAbsoluteFoldersOfThePath) {
+TEST(Process, TakesAnAbsolutePathAsItIsAndSearchesOnlyTheAbsoluteFoldersOfThePath) {
   ProgramDirectory programs;
   programs.write("kovel-here", "#!/bin/sh\n");
   std::filesystem::create_directory(programs.path() / "bin");
@@ -232,7 +234,7 @@ TEST(Process, SearchesOnlyTheAbsoluteFoldersOfThePath) {
   const std::string absolute = programs.path().string();
   struct Case {
     std::string path;
-    std::string_view program;
+    std::string program;
     std::optional<std::string> found;
   };
   const Case cases[] = {
@@ -245,16 +247,23 @@ TEST(Process, SearchesOnlyTheAbsoluteFoldersOfThePath) {
       {"./bin:/nonexistent", "kovel-below", std::nullopt},
       {"/nonexistent::" + absolute + "/bin", "kovel-below", absolute + "/bin/kovel-below"},
       {".:" + absolute, "kovel-here", absolute + "/kovel-here"},
+      // A relative path names another program in every folder: never this one's.
+      {absolute, "./kovel-here", std::nullopt},
+      {absolute, "bin/kovel-below", std::nullopt},
+      {absolute, "../" + programs.path().filename().string() + "/kovel-here", std::nullopt},
+      {"/nonexistent", absolute + "/bin/kovel-below", absolute + "/bin/kovel-below"},
   };
   for (const Case& test : cases) {
     const testing::ScopedEnvironment path({{"PATH", test.path}});
-    EXPECT_EQ(find_program(test.program), test.found) << "PATH=" << test.path;
+    EXPECT_EQ(find_program(test.program), test.found) << test.program << " with PATH=" << test.path;
     const auto ran = run_and_wait({std::string(test.program)}, Output::discard);
-    EXPECT_EQ(ran ? "started" : ran.error(), test.found ? "started" : program_not_found) << "PATH=" << test.path;
+    EXPECT_EQ(ran ? "started" : ran.error(), test.found ? "started" : program_not_found)
+        << test.program << " with PATH=" << test.path;
   }
 }
 
 TEST(Process, ChildrenGetTheEnvironmentTheUserStartedUsWith) {
+  const ChildReaper reaper;  // as the application owns one
   ProgramDirectory programs;
   const auto report = programs.path() / "report";
   programs.write("show-switches", fmt::format("#!/bin/sh\n"
@@ -284,6 +293,7 @@ TEST(Process, ChildrenGetTheEnvironmentTheUserStartedUsWith) {
 }
 
 TEST(Process, HandsTheChildNoDescriptorBeyondTheStandardThree) {
+  const ChildReaper reaper;  // as the application owns one
   ProgramDirectory programs;
   const int inheritable = fcntl(open("/dev/null", O_RDONLY), F_DUPFD, 40);  // no close-on-exec
   ASSERT_GE(inheritable, 40);
@@ -326,6 +336,7 @@ class StandardInputHolding {
 };
 
 TEST(Process, GivesEveryChildAnEmptyStandardInput) {
+  const ChildReaper reaper;  // as the application owns one
   ProgramDirectory programs;
   const auto report = programs.path() / "report";
   programs.write("reads", fmt::format("#!/bin/sh\n"
@@ -350,6 +361,7 @@ TEST(Process, GivesEveryChildAnEmptyStandardInput) {
 }
 
 TEST(Process, DetachedChildRunsOnInASessionOfItsOwnAndIsReapedWhenItEnds) {
+  const ChildReaper reaper;  // as the application owns one
   ProgramDirectory programs;
   const auto pid_file = programs.path() / "pid";
   const auto go = programs.path() / "go";
@@ -379,18 +391,92 @@ TEST(Process, OneReaperWaitsForEveryDetachedChild) {
   ProgramDirectory programs;
   const auto go = programs.path() / "go";
   programs.write("lingers", fmt::format("#!/bin/sh\nwhile [ ! -e '{}' ]; do sleep 0.01; done\n", go.string()));
-  ASSERT_TRUE(start_detached({"lingers"}, Output::discard));  // the reaper is running from here on
   const std::size_t threads_before = thread_count();
+  const ChildReaper reaper;
+  EXPECT_EQ(thread_count(), threads_before + 1);
 
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(start_detached({"lingers"}, Output::discard));
-  EXPECT_EQ(thread_count(), threads_before) << "a thread a child";
-  EXPECT_GE(ChildReaper::instance().waiting(), 10u);
+  EXPECT_EQ(thread_count(), threads_before + 1) << "a thread a child";
+  EXPECT_EQ(reaper.waiting(), 10u);
 
   std::ofstream(go) << "";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (ChildReaper::instance().waiting() > 0 && std::chrono::steady_clock::now() < deadline)
+  while (reaper.waiting() > 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(ChildReaper::instance().waiting(), 0u);
+  EXPECT_EQ(reaper.waiting(), 0u);
+}
+
+TEST(Process, AReaperStartedLaterStandsInForTheFirstWhileItLives) {
+  ProgramDirectory programs;
+  programs.write("lingers", "#!/bin/sh\nwhile [ ! -e \"$1\" ]; do sleep 0.01; done\n");
+  const auto ended = [&](const ChildReaper& reaper) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (reaper.waiting() > 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return reaper.waiting() == 0;
+  };
+  const ChildReaper first;
+  {
+    const ChildReaper later;
+    ASSERT_TRUE(start_detached({"lingers", (programs.path() / "go-later").string()}, Output::discard));
+    EXPECT_EQ(later.waiting(), 1u);
+    EXPECT_EQ(first.waiting(), 0u);
+    std::ofstream(programs.path() / "go-later") << "";
+    EXPECT_TRUE(ended(later));
+  }
+  ASSERT_TRUE(start_detached({"lingers", (programs.path() / "go-first").string()}, Output::discard));
+  EXPECT_EQ(first.waiting(), 1u) << "the first is the program's again";
+  std::ofstream(programs.path() / "go-first") << "";
+  EXPECT_TRUE(ended(first));
+}
+
+TEST(Process, WithoutAReaperNothingIsStartedToRunOnByItself) {
+  ProgramDirectory programs;
+  const auto ran = programs.path() / "ran";
+  programs.write("marks", fmt::format("#!/bin/sh\ntouch '{}'\n", ran.string()));
+  EXPECT_EQ(start_detached({"marks"}, Output::discard).error(), "no child reaper is running");
+  { const ChildReaper ended; }
+  EXPECT_EQ(start_detached({"marks"}, Output::discard).error(), "no child reaper is running");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(std::filesystem::exists(ran));
+}
+
+// While waits fail, fails as poll does when the kernel is short of memory.
+std::atomic<bool> waits_fail = false;
+std::atomic<int> failed_waits = 0;
+int failing_poll(pollfd* watched, nfds_t count, int timeout_ms) {
+  if (waits_fail) {
+    ++failed_waits;
+    errno = ENOMEM;
+    return -1;
+  }
+  return ::poll(watched, count, timeout_ms);
+}
+
+TEST(Process, TheReaperTellsOfAFailedWaitAndWaitsOn) {
+  ProgramDirectory programs;
+  programs.write("quick", "#!/bin/sh\nexit 0\n");
+  waits_fail = true;
+  ::testing::internal::CaptureStderr();
+  {
+    const ChildReaper reaper(failing_poll);
+    const auto all_reaped = [&] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (reaper.waiting() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return reaper.waiting() == 0;
+    };
+    ASSERT_TRUE(start_detached({"quick"}, Output::discard));
+    EXPECT_TRUE(all_reaped()) << "while the waits fail";
+    EXPECT_GT(failed_waits, 1);
+    waits_fail = false;
+    ASSERT_TRUE(start_detached({"quick"}, Output::discard));
+    EXPECT_TRUE(all_reaped()) << "once they work again";
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "child reaper: waiting for the children failed (" +
+                                                          os_error_text(ENOMEM) +
+                                                          "); they are looked at every 250 ms\n")
+      << "told once";
 }
 
 TEST(Process, KnowsItsOwnExecutable) {
