@@ -39,20 +39,16 @@ double peak_mib() {
   return 0;
 }
 
-// Runs the operation in a child on a small file first, so that "before"
-// holds what any run of it costs (its code paged in, its buffers), then on
-// the large one, and answers the child's peak before and after that.
-template <class Operation>
-json measure(const fs::path& small, const fs::path& large, Operation operation) {
+// Runs work in a child and answers the JSON it gives back, or null when
+// the child gave nothing.
+template <class Work>
+json in_child(Work work) {
   int ends[2];
   if (::pipe(ends) != 0) return nullptr;
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(ends[0]);
-    const bool warmed = operation(small);
-    const double before = peak_mib();
-    const bool done = warmed && operation(large);
-    const std::string figures = json{{"before_mib", before}, {"peak_mib", peak_mib()}, {"ok", done}}.dump();
+    const std::string figures = work().dump();
     (void)!::write(ends[1], figures.data(), figures.size());
     ::_exit(0);
   }
@@ -63,6 +59,19 @@ json measure(const fs::path& small, const fs::path& large, Operation operation) 
   ::close(ends[0]);
   ::waitpid(child, nullptr, 0);
   return figures.empty() ? json(nullptr) : json::parse(figures);
+}
+
+// Runs the operation in a child on a small file first, so that "before"
+// holds what any run of it costs (its code paged in, its buffers), then on
+// the large one, and answers the child's peak before and after that.
+template <class Operation>
+json measure(const fs::path& small, const fs::path& large, Operation operation) {
+  return in_child([&] {
+    const bool warmed = operation(small);
+    const double before = peak_mib();
+    const bool done = warmed && operation(large);
+    return json{{"before_mib", before}, {"peak_mib", peak_mib()}, {"ok", done}};
+  });
 }
 
 // A file of size with 1 MiB of data every 64 MiB and holes between, alone in
@@ -87,11 +96,7 @@ std::size_t open_descriptors() {
 // limit of 1,024: {"after_10", "after_1100"} open descriptors, without those
 // that a failed quarantine kept from being reached.
 json descriptors_after_quarantines(const fs::path& folder) {
-  int ends[2];
-  if (::pipe(ends) != 0) return nullptr;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(ends[0]);
+  return in_child([&] {
     rlimit limit{};
     ::getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = std::min<rlim_t>(1024, limit.rlim_max);
@@ -108,17 +113,8 @@ json descriptors_after_quarantines(const fs::path& folder) {
       state.quarantine.insert_or_assign(name, suite::QuarantineRecord{source.string(), std::move(content).value()});
       if (record == 10 || record == 1100) figures["after_" + name] = open_descriptors();
     }
-    const std::string text = figures.dump();
-    (void)!::write(ends[1], text.data(), text.size());
-    ::_exit(0);
-  }
-  ::close(ends[1]);
-  std::string figures;
-  char buffer[256];
-  for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) figures.append(buffer, got);
-  ::close(ends[0]);
-  ::waitpid(child, nullptr, 0);
-  return figures.empty() ? json(nullptr) : json::parse(figures);
+    return figures;
+  });
 }
 
 }  // namespace

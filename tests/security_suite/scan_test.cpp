@@ -311,6 +311,19 @@ TEST(ScanTree, CountsAMissingRootAsOneFile) {
   EXPECT_TRUE(tally.hits.empty());
 }
 
+// A scan under a soft limit of `descriptors` open files, the limit put back after.
+ScanTally scan_with_descriptors(const fs::path& root, rlim_t descriptors) {
+  rlimit saved{};
+  EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit few = saved;
+  few.rlim_cur = descriptors;
+  EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+  ScanTally tally;
+  scan_tree(root, tally);
+  EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  return tally;
+}
+
 TEST(ScanTree, KeepsDescriptorsBoundedAtAnyDepth) {
   const FixtureFolder folder;
   fs::path deep = folder.path();
@@ -318,14 +331,7 @@ TEST(ScanTree, KeepsDescriptorsBoundedAtAnyDepth) {
   fs::create_directories(deep);
   const fs::path test_file = folder.write((fs::relative(deep, folder.path()) / "eicar.com").string(), test_bytes());
   // Far fewer descriptors than levels: a walk that kept its listings open would run out.
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-  rlimit few = saved;
-  few.rlim_cur = 32;
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
-  ScanTally tally;
-  scan_tree(folder.path(), tally);
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  const ScanTally tally = scan_with_descriptors(folder.path(), 32);
   EXPECT_EQ(tally.scanned, 1u);
   EXPECT_EQ(tally.hits, json::array({hit(test_file.string())}));
 }
@@ -456,14 +462,7 @@ TEST(ScanTree, ComesBackUpEveryDeepBranchWithFewDescriptors) {
   fs::create_directories(folder / "linked" / std::to_string(linked_levels));
   fs::create_directory_symlink(folder / "linked/0", folder / "tree/in-linked");
   const fs::path test_file = folder.write("tree/eicar.com", test_bytes());
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-  rlimit few = saved;
-  few.rlim_cur = 64;
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
-  ScanTally tally;
-  scan_tree(folder / "tree", tally);
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  const ScanTally tally = scan_with_descriptors(folder / "tree", 64);
   EXPECT_EQ(tally.scanned, files + 1);
   EXPECT_EQ(tally.hits, json::array({hit(test_file.string())}));
 }
