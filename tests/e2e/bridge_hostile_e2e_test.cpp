@@ -4,7 +4,6 @@
 // shell take in a call past the size limit.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "e2e/shell_scenario.h"
@@ -45,29 +44,19 @@ INSTANTIATE_TEST_SUITE_P(
         HostileScript{"watched_prototypes", {{"answer", basename_of("prototypes.txt")}, {"seen", json::array()}}}),
     [](const auto& info) { return info.param.name; });
 
-// The peak resident memory of a process so far, in KiB.
-long peak_resident_kib(pid_t pid) {
-  std::ifstream status(fmt::format("/proc/{}/status", pid));
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
-  }
-  return -1;
-}
-
 class ForeignPage : public ShellScenarioFixture {};
 
 TEST_F(ForeignPage, AHugeCallIsRefusedBeforeTheShellTakesItIn) {
   ASSERT_NO_FATAL_FAILURE(launch("bridge-hostile.html?case=foreign_huge_call"));
   ASSERT_TRUE(server_->wait_for_result("bridge-hostile-foreign-ready", 20s)) << "the foreign page never came";
-  const long before = peak_resident_kib(shell_->pid());
+  const long before = shell_->peak_resident_kib();
   ASSERT_GT(before, 0);
 
   const auto found = server_->wait_for_result("bridge-hostile", 90s);
   EXPECT_EQ(found, json({{"huge", {{"error", "the call's arguments exceed 67108864 bytes"}}},
                          {"small", {{"error", "Command path:basename not allowed by ACL"}}}}));
   // The call itself is 400 MiB: the shell must not have held a copy of it.
-  EXPECT_LT(peak_resident_kib(shell_->pid()) - before, 128 * 1024);
+  EXPECT_LT(shell_->peak_resident_kib() - before, 128 * 1024);
 }
 
 }  // namespace
