@@ -93,7 +93,9 @@ TEST(PageEventScript, HandsTheOriginNameAndPayloadToThePageAndRefusesOtherNames)
        R"(["https://a.test","e","{\"__proto__\":{\"p\":1},\"z\":\"__proto__\"}",true])"},
       {"e", "__proto__", R"(["https://a.test","e","\"__proto__\"",true])"},
   };
-  JSCContext* context = jsc_context_new();
+  // Never released: torn down in a sanitized program, the engine's machine
+  // trips the undefined-behaviour check on a shared pointer the two share.
+  static JSCContext* const context = jsc_context_new();
   JSCValue* ready = jsc_context_evaluate(
       context, "var window = this; window.__KOVEL_IPC__ = {dispatch: (...a) => { window.got = a; }};", -1);
   g_object_unref(ready);
@@ -108,7 +110,6 @@ TEST(PageEventScript, HandsTheOriginNameAndPayloadToThePageAndRefusesOtherNames)
     g_free(received);
     g_object_unref(got);
   }
-  g_object_unref(context);
   for (const std::string_view name : {"", "a b", "a\"", "a'", "a);x(", "é"}) {
     EXPECT_FALSE(PageEventScript::make(name, nullptr)) << name;
   }
