@@ -181,6 +181,8 @@ if (existsSync(wholeProgram)) {
     line(`ipc round trip of a no-op command, ${figure}`, trip.shell[`${figure}_ms`] * 1e3,
       `raw script message, ${figure}`, trip.bare[`${figure}_ms`] * 1e3, 'µs', ['≤', figure === 'median' ? 1.2 : 1.5]);
   }
+  line('ipc round trip of a no-op command, median of 100-call batches', trip.shell.batch_median_ms * 1e3,
+    'raw script message, the same', trip.bare.batch_median_ms * 1e3, 'µs', ['≤', 1.2]);
   line('window read built-in (window:is_maximized), median', trip.shell.window_read_median_ms * 1e3,
     'no-op own command, median', trip.shell.median_ms * 1e3, 'µs', ['≤', 1.2]);
   line('10k event round trips under 10k calls in flight', events.under_load_ms,

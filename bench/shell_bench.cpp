@@ -37,7 +37,7 @@ constexpr int startup_runs = 5;
 constexpr auto idle_time = 3s;  // after the page has settled, before memory is read
 constexpr auto window_timeout = 30s;
 constexpr auto page_timeout = 30s;
-constexpr auto round_trip_timeout = 180s;  // 11,000 calls and a 2 s pause
+constexpr auto round_trip_timeout = 180s;  // 21,000 calls and a 2 s pause
 
 enum class Program { shell, bare };
 
@@ -193,12 +193,16 @@ Result<json> measure_round_trips(Bench& bench) {
   }
   json figures;
   for (const auto& [program, measured] : runs) {
-    std::vector<double> medians, p99s;
+    std::vector<double> medians, p99s, batch_medians;
     for (const auto& run : measured) {
       medians.push_back(run.at("median_ms").get<double>());
       p99s.push_back(run.at("p99_ms").get<double>());
+      batch_medians.push_back(run.at("batch_median_ms").get<double>());
     }
-    figures[name_of(program)] = {{"runs", measured}, {"median_ms", median(medians)}, {"p99_ms", median(p99s)}};
+    figures[name_of(program)] = {{"runs", measured},
+                                 {"median_ms", median(medians)},
+                                 {"p99_ms", median(p99s)},
+                                 {"batch_median_ms", median(batch_medians)}};
     if (measured.front().contains("window_read")) {
       std::vector<double> reads;
       for (const auto& run : measured) reads.push_back(run.at("window_read").at("median_ms").get<double>());
