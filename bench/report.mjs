@@ -112,7 +112,7 @@ if (existsSync(storeDownload)) {
   line('peak memory of the web process during it (PSS)', bridge.peak_mib.web, 'before it', bridge.before_mib.web, 'MiB',
     ['≤', 1.5]);
   line('peak memory of the web process during it (PSS)', bridge.peak_mib.web,
-    'during the page\'s fetch alone', fetchOnly.peak_mib.web, 'MiB');
+    'during the page\'s fetch alone', fetchOnly.peak_mib.web, 'MiB', ['≤', 1.3]);
 }
 
 // The kinds of terminal text, in their order in bench/terminal_text.h, by their keys there.
@@ -194,16 +194,20 @@ if (existsSync(securityMemory)) {
 // build beside a bare WebKitGTK program.
 const wholeProgram = join(dir, 'shell.json');
 if (existsSync(wholeProgram)) {
-  const { round_trip: trip, event_round_trip: events, startup, idle_memory: memory } =
+  const { round_trip: trip, event_round_trip: events, refused_huge_call: huge, startup, idle_memory: memory } =
     JSON.parse(readFileSync(wholeProgram, 'utf8'));
   for (const figure of ['median', 'p99']) {
     line(`ipc round trip of a no-op command, ${figure}`, trip.shell[`${figure}_ms`] * 1e3,
       `raw script message, ${figure}`, trip.bare[`${figure}_ms`] * 1e3, 'µs', ['≤', figure === 'median' ? 1.2 : 1.5]);
   }
+  line('ipc round trip of a no-op command, median of 100-call batches', trip.shell.batch_median_ms * 1e3,
+    'raw script message, the same', trip.bare.batch_median_ms * 1e3, 'µs', ['≤', 1.2]);
   line('window read built-in (window:is_maximized), median', trip.shell.window_read_median_ms * 1e3,
     'no-op own command, median', trip.shell.median_ms * 1e3, 'µs', ['≤', 1.2]);
   line('10k event round trips under 10k calls in flight', events.under_load_ms,
     'the same round trips alone', events.alone_ms, 'ms', ['≤', 2]);
+  line('rise of the UI process\'s peak resident memory, a foreign page\'s refused 400 MiB call', huge.rise_mb,
+    'its peak before the call', huge.before_mb, 'MB', ['≤', 100, 'MB']);
   line('start-up to the splash', startup.shell.first_window_ms.median,
     'bare webview to its window', startup.bare.first_window_ms.median, 'ms', ['≤', 1.15]);
   line('start-up to the main window shown', startup.shell.page_shown_ms.median,

@@ -1,9 +1,10 @@
 // Whole-program figures for the shell of a test build, each beside a bare
 // WebKitGTK program measured in the same run on the same loopback pages: the
 // round trip of a no-op command from a page, the shell's event round trip
-// under load beside the same alone, the time from process start to
-// the first window and to the page on screen, and the idle memory of the
-// whole process tree. Needs a desktop of its own; writes one JSON document.
+// under load beside the same alone, the rise of the shell's peak memory
+// while a page that no grant covers has a huge call refused, the time from
+// process start to the first window and to the page on screen, and the idle
+// memory of the whole process tree. Needs a desktop of its own; writes one JSON document.
 //   tests/e2e/session bench_shell [OUTPUT.json]
 #include <fmt/format.h>
 
@@ -36,7 +37,7 @@ constexpr int startup_runs = 5;
 constexpr auto idle_time = 3s;  // after the page has settled, before memory is read
 constexpr auto window_timeout = 30s;
 constexpr auto page_timeout = 30s;
-constexpr auto round_trip_timeout = 180s;  // 11,000 calls and a 2 s pause
+constexpr auto round_trip_timeout = 180s;  // 21,000 calls and a 2 s pause
 
 enum class Program { shell, bare };
 
@@ -90,6 +91,23 @@ class Bench {
     if (!figures) return error(label + ": the event page posted nothing");
     if (figures->contains("error")) return error(label + ": " + figures->dump());
     return *figures;
+  }
+
+  // A page that no grant covers makes one call of 400 MiB: the shell's peak
+  // resident memory before it and once the call is refused.
+  Result<json> refused_huge_call(int run) {
+    const std::string label = label_of(Program::shell, run);
+    auto process = launch(Program::shell, "huge-call.html?run=" + label);
+    if (!process) return error(process.error());
+    if (!server_.wait_for_result("huge-call-ready-" + label, page_timeout))
+      return error(label + ": the foreign page never came");
+    const long before = (*process)->peak_resident_kib();
+    auto answer = server_.wait_for_result("huge-call-" + label, round_trip_timeout);
+    if (!answer) return error(label + ": the huge call never answered");
+    if (*answer != json{{"error", "the call's arguments exceed 67108864 bytes"}})
+      return error(label + ": the huge call answered " + answer->dump());
+    const long after = (*process)->peak_resident_kib();
+    return json{{"before_mb", before * 1024 / 1e6}, {"peak_mb", after * 1024 / 1e6}};
   }
 
   Result<StartupRun> startup(Program program, int run) {
@@ -175,12 +193,16 @@ Result<json> measure_round_trips(Bench& bench) {
   }
   json figures;
   for (const auto& [program, measured] : runs) {
-    std::vector<double> medians, p99s;
+    std::vector<double> medians, p99s, batch_medians;
     for (const auto& run : measured) {
       medians.push_back(run.at("median_ms").get<double>());
       p99s.push_back(run.at("p99_ms").get<double>());
+      batch_medians.push_back(run.at("batch_median_ms").get<double>());
     }
-    figures[name_of(program)] = {{"runs", measured}, {"median_ms", median(medians)}, {"p99_ms", median(p99s)}};
+    figures[name_of(program)] = {{"runs", measured},
+                                 {"median_ms", median(medians)},
+                                 {"p99_ms", median(p99s)},
+                                 {"batch_median_ms", median(batch_medians)}};
     if (measured.front().contains("window_read")) {
       std::vector<double> reads;
       for (const auto& run : measured) reads.push_back(run.at("window_read").at("median_ms").get<double>());
@@ -203,6 +225,20 @@ Result<json> measure_event_round_trips(Bench& bench) {
     measured.push_back(std::move(*figures));
   }
   return json{{"runs", measured}, {"alone_ms", median(alone)}, {"under_load_ms", median(under_load)}};
+}
+
+// The middle figures of the runs.
+Result<json> measure_refused_huge_calls(Bench& bench) {
+  std::vector<json> measured;
+  std::vector<double> befores, rises;
+  for (int run = 0; run < round_trip_runs; ++run) {
+    auto figures = bench.refused_huge_call(run);
+    if (!figures) return error(figures.error());
+    befores.push_back(figures->at("before_mb").get<double>());
+    rises.push_back(figures->at("peak_mb").get<double>() - befores.back());
+    measured.push_back(std::move(*figures));
+  }
+  return json{{"runs", measured}, {"before_mb", median(befores)}, {"rise_mb", median(rises)}};
 }
 
 // {"startup": ..., "idle_memory": ...}
@@ -247,10 +283,13 @@ Result<json> measure_everything() {
   if (!round_trips) return error(round_trips.error());
   auto event_round_trips = measure_event_round_trips(bench);
   if (!event_round_trips) return error(event_round_trips.error());
+  auto huge_calls = measure_refused_huge_calls(bench);
+  if (!huge_calls) return error(huge_calls.error());
   auto figures = measure_startups(bench);
   if (!figures) return error(figures.error());
   (*figures)["round_trip"] = std::move(*round_trips);
   (*figures)["event_round_trip"] = std::move(*event_round_trips);
+  (*figures)["refused_huge_call"] = std::move(*huge_calls);
   return figures;
 }
 

@@ -1,18 +1,21 @@
 // The bridge's relay to the shell. The shell runs it in the top frame only,
 // in a script world of its own where alone its message handler exists, with
-// this page's key in place of the placeholder: no frame, and no script of the
-// page, can post to the shell but through it, and the shell receives only
-// texts. It takes the page interface's calls from window events and answers
-// each with one.
+// this page's key and the shell's size limit in place of the placeholders:
+// no frame, and no script of the page, can post to the shell but through it,
+// and the shell receives only texts. It takes the page interface's calls
+// from events on the channel the two share and answers each with one.
 (() => {
   "use strict";
   if (window.__KOVEL_RELAY__ || window.top !== window.self) return;
   window.__KOVEL_RELAY__ = true;
 
   const key = "__KOVEL_BRIDGE_KEY__";
+  const limit = Number("__KOVEL_PAYLOAD_LIMIT__");
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kovel;
-  const callEvent = "kovel-bridge-call";
-  const answerEvent = "kovel-bridge-answer";
+  const callType = "kovel-bridge-call";
+  const answerType = "kovel-bridge-answer";
+  const offerType = "kovel-bridge-channel";
+  let channel = null;
 
   function asText(reason) {
     if (typeof reason === "string") return reason;
@@ -20,29 +23,34 @@
     return String(reason);
   }
 
-  const optionalText = (value) => value === undefined || typeof value === "string";
-
+  // The shell's reply goes on as the engine gave it.
   function answer(id, reply) {
-    window.dispatchEvent(new CustomEvent(answerEvent, { detail: `${id} ${reply}` }));
+    channel.dispatchEvent(new MessageEvent(answerType, { data: reply, lastEventId: id }));
   }
 
   function refuse(id, reason) {
     answer(id, JSON.stringify({ ok: false, value: asText(reason) }));
   }
 
-  window.addEventListener(callEvent, (event) => {
+  // A call is "<id> <command>", its arguments' JSON text (or none) and its
+  // `data` apart ("" for none). A text past the shell's limit is refused
+  // here, as the shell would refuse it, before the engine copies it over.
+  function relay(event) {
     if (!handler) return;
-    const call = event.detail;
-    if (!call || typeof call !== "object" || !Number.isSafeInteger(call.id)) return;
+    const name = event.origin;
+    const space = name.indexOf(" ");
+    if (space < 0) return;
     event.preventDefault();
-    const { id, command, args, data } = call;
-    if (typeof command !== "string" || !optionalText(args) || !optionalText(data)) {
-      refuse(id, "invalid invoke message");
+    const id = name.slice(0, space);
+    const args = event.data;
+    const data = event.lastEventId;
+    if ((typeof args === "string" ? args.length : 0) + data.length > limit) {
+      refuse(id, `the call's arguments exceed ${limit} bytes`);
       return;
     }
-    const message = { key, command };
-    if (args !== undefined) message.args = args;
-    if (data !== undefined) message.data = data;
+    const message = { key, command: name.slice(space + 1) };
+    if (typeof args === "string") message.args = args;
+    if (data !== "") message.data = data;
     let reply;
     try {
       reply = handler.postMessage(message);
@@ -52,5 +60,23 @@
     }
     Promise.resolve(reply).then((text) => answer(id, typeof text === "string" ? text : ""),
       (error) => refuse(id, error));
-  });
+  }
+
+  function useChannel(element) {
+    channel = element;
+    channel.addEventListener(callType, relay);
+  }
+
+  // The channel: see the bridge script, which hands it over the same way.
+  const own = document.createElement("span");
+  if (!window.dispatchEvent(new FocusEvent(offerType, { cancelable: true, relatedTarget: own }))) {
+    useChannel(own);
+  } else {
+    const take = (event) => {
+      window.removeEventListener(offerType, take);
+      event.preventDefault();
+      useChannel(event.relatedTarget);
+    };
+    window.addEventListener(offerType, take);
+  }
 })();

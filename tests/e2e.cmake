@@ -17,6 +17,7 @@ target_link_libraries(kovel_e2e_support PUBLIC kovel_util PRIVATE PkgConfig::HTT
 
 kovel_add_e2e_test(e2e_test
   SOURCES ${e2e_dir}/session_main.cpp ${e2e_dir}/harness_test.cpp ${e2e_dir}/e2e_test.cpp
+          ${e2e_dir}/bridge_hostile_e2e_test.cpp
           ${e2e_dir}/window_group_e2e_test.cpp
           ${e2e_dir}/builtin_basic_e2e_test.cpp ${e2e_dir}/downloads_e2e_test.cpp
           ${e2e_dir}/menu_tray_e2e_test.cpp ${e2e_dir}/status_notifier_watcher.cpp

@@ -12,6 +12,7 @@ namespace {
 // that replaces it is a literal too.
 constexpr std::string_view key_placeholder = "\"__KOVEL_BRIDGE_KEY__\"";
 constexpr std::string_view domain_placeholder = "\"__KOVEL_PLATFORM_DOMAIN__\"";
+constexpr std::string_view limit_placeholder = "\"__KOVEL_PAYLOAD_LIMIT__\"";
 
 std::string_view script(const unsigned char* bytes, std::size_t size) {
   return {reinterpret_cast<const char*>(bytes), size};
@@ -42,9 +43,11 @@ std::string_view bridge_script() {
   return script(page_script_bridge, page_script_bridge_size);
 }
 
-std::string bridge_relay_script(std::string_view key) {
+std::string bridge_relay_script(std::string_view key, std::size_t payload_limit) {
   using namespace kovel::embedded;
-  return with_literal(script(page_script_bridge_relay, page_script_bridge_relay_size), key_placeholder, key);
+  const std::string with_key =
+      with_literal(script(page_script_bridge_relay, page_script_bridge_relay_size), key_placeholder, key);
+  return with_literal(with_key, limit_placeholder, std::to_string(payload_limit));
 }
 
 std::string_view page_api_script() {

@@ -4,15 +4,16 @@
 // built; here they only get their per-build and per-page values.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace kovel::page_scripts {
 
 // The shell's bridge, the page interface, and its relay to the shell for one
-// page, with the page's key in place.
+// page, with the page's key and the shell's limit on a call's texts in place.
 std::string_view bridge_script();
-std::string bridge_relay_script(std::string_view key);
+std::string bridge_relay_script(std::string_view key, std::size_t payload_limit);
 // What follows the bridge: the built-in command groups of the global page API
 // object, and the drag regions that move and maximise the window.
 std::string_view page_api_script();

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 #include "shell/quick_json.h"
 
 namespace kovel::shell {
@@ -10,6 +12,47 @@ namespace {
 using nlohmann::json;
 
 struct TooDeep {};
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The UTF-16 unit of a "\uXXXX" escape at `at`, if there is one.
+std::optional<unsigned> escaped_unit(std::string_view text, std::size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
+  unsigned unit = 0;
+  for (std::size_t i = at + 2; i < at + 6; ++i) {
+    const int digit = hex_digit(text[i]);
+    if (digit < 0) return std::nullopt;
+    unit = unit * 16 + static_cast<unsigned>(digit);
+  }
+  return unit;
+}
+
+bool is_high_surrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Where the text escapes a lone surrogate, which no UTF-8 text can hold.
+std::optional<std::size_t> lone_surrogate_at(std::string_view text) {
+  for (std::size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at)) {
+    const auto unit = escaped_unit(text, at);
+    if (!unit) {
+      at += 2;  // any other escape, an escaped backslash among them
+      continue;
+    }
+    if (is_low_surrogate(*unit)) return at;
+    if (is_high_surrogate(*unit)) {
+      const auto next = escaped_unit(text, at + 6);
+      if (!next || !is_low_surrogate(*next)) return at;
+      at += 6;
+    }
+    at += 6;
+  }
+  return std::nullopt;
+}
 
 Result<json> read_carefully(std::string_view text) {
   // A container starts one level below the `depth` its event is given.
@@ -26,6 +69,8 @@ Result<json> read_carefully(std::string_view text) {
   } catch (const TooDeep&) {
     return error(fmt::format("the call's arguments nest deeper than {} levels", max_payload_depth));
   } catch (const json::exception& failure) {
+    if (const auto at = lone_surrogate_at(text))
+      return error(fmt::format("the call's arguments are not JSON: a lone surrogate at offset {}", *at));
     return error(fmt::format("the call's arguments are not JSON: {}", failure.what()));
   }
 }

@@ -122,7 +122,6 @@ TEST_F(ShellScenario, TheBridgeAnswersEveryCallOfAHostilePageOnceAndNoFrameReach
 
   using nlohmann::json;
   const std::string unsendable = "the call's arguments cannot be sent as JSON: ";
-  const json refused = {{"ok", false}, {"value", "invalid invoke message"}};
   // An expected value, or for an "answered" case any answer, or the start of
   // the refusal's text.
   struct Case {
@@ -145,7 +144,7 @@ TEST_F(ShellScenario, TheBridgeAnswersEveryCallOfAHostilePageOnceAndNoFrameReach
       {"nested_50000", nullptr, unsendable},
       {"nested_128", answered},
       {"nested_129", {{"error", "the call's arguments nest deeper than 128 levels"}}},
-      {"lone_surrogate", nullptr, "the call's arguments are not JSON"},
+      {"lone_surrogate", {{"error", "the call's arguments are not JSON: a lone surrogate at offset 10"}}},
       {"nul", answered},
       {"command_lone_surrogate", {{"error", "Command tts_available\xef\xbf\xbd not allowed by ACL"}}},
       {"command_not_text", {{"error", "invalid invoke message"}}},
@@ -153,8 +152,9 @@ TEST_F(ShellScenario, TheBridgeAnswersEveryCallOfAHostilePageOnceAndNoFrameReach
        {{"error", "invalid args `op` for command `kovel_window_ctl`: expected a string, found a number"}}},
       {"no_key_on_window", "undefined"},
       {"handler_in_page", "undefined"},
-      {"forged_args", refused},
-      {"forged_data", refused},
+      {"forged_args", "unheard"},
+      {"forged_data", "unheard"},
+      {"forged_text", "unheard"},
       {"event_own_proto", {{"own", {"__proto__", "z"}}, {"polluted", nullptr}, {"prototype_is_object", true}}},
       {"same_origin_frame", {"undefined", "undefined", "undefined"}},
       {"many_in_flight", 10000},
@@ -172,10 +172,6 @@ TEST_F(ShellScenario, TheBridgeAnswersEveryCallOfAHostilePageOnceAndNoFrameReach
       EXPECT_EQ(got, c.expected) << c.finding;
     }
   }
-  const json& forged_text = found->at("forged_text");
-  EXPECT_EQ(forged_text.at("ok"), false);
-  EXPECT_TRUE(forged_text.at("value").get<std::string>().starts_with("the call's arguments are not JSON"));
-
   const json& flood = found->at("flood");
   EXPECT_EQ(flood.at("frame_saw"), json({{"origin", "https://pemi.kovel.test"},
                                          {"handler", "undefined"},

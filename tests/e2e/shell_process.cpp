@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 namespace kovel::e2e {
 
@@ -51,6 +52,15 @@ Result<std::unique_ptr<ShellProcess>> ShellProcess::start(const std::string& bin
 
 ShellProcess::ShellProcess(pid_t pid, int error_reader)
     : pid_(pid), error_reader_(error_reader), reader_([this] { read_errors(); }) {}
+
+long ShellProcess::peak_resident_kib() const {
+  std::ifstream status(fmt::format("/proc/{}/status", pid_));
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  }
+  return -1;
+}
 
 ShellProcess::~ShellProcess() {
   stop();

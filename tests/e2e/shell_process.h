@@ -41,6 +41,8 @@ class ShellProcess {
   std::optional<std::vector<std::string>> wait_for_line(const std::regex& pattern, std::chrono::milliseconds timeout);
   std::vector<std::string> lines() const;
   pid_t pid() const { return pid_; }
+  // The peak resident memory of the process itself so far, in KiB; -1 when unreadable.
+  long peak_resident_kib() const;
 
   // The waitpid status once the process has ended within `timeout`; what it
   // left running in its process group is killed then.

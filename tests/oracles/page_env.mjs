@@ -82,6 +82,29 @@ function element(attributes) {
   return { getAttribute: (name) => attributes[name] ?? null };
 }
 
+// The engine's events that carry texts and a related target, their members
+// read through getters of their prototypes as the engine's are; Node's own
+// MessageEvent cannot be cancelled.
+class StandInMessageEvent extends Event {
+  #init;
+  constructor(type, init = {}) {
+    super(type, init);
+    this.#init = { data: init.data ?? null, origin: String(init.origin ?? ""), lastEventId: String(init.lastEventId ?? "") };
+  }
+  get data() { return this.#init.data; }
+  get origin() { return this.#init.origin; }
+  get lastEventId() { return this.#init.lastEventId; }
+}
+
+class StandInFocusEvent extends Event {
+  #relatedTarget;
+  constructor(type, init = {}) {
+    super(type, init);
+    this.#relatedTarget = init.relatedTarget ?? null;
+  }
+  get relatedTarget() { return this.#relatedTarget; }
+}
+
 // `setup`: {href, referrer?, referrerThrows?, top?, panelUrl?, storage?: "works"|"throws",
 // items?, readyState?, visibilityState?, meta?: [{name, content}], api?, ipc?, answers?, handler?: {replies},
 // fetch?: a response, as standInFetch takes it}.
@@ -99,6 +122,8 @@ export function createPage(setup, log) {
       if (setup.referrerThrows) throw new Error("referrer unreadable");
       return setup.referrer ?? "";
     },
+    // A detached element: it takes listeners and events, and nothing else.
+    createElement: () => new EventTarget(),
     querySelectorAll(selector) {
       if (selector !== "meta") throw new Error(`the stand-in document only finds meta elements, not ${selector}`);
       return (setup.meta ?? []).map(element);
@@ -132,7 +157,13 @@ export function createPage(setup, log) {
       if (!listeners.has(type)) listeners.set(type, []);
       listeners.get(type).push({ callback, once: Boolean(options?.once) });
     },
+    removeEventListener(type, callback) {
+      listeners.set(type, (listeners.get(type) ?? []).filter((entry) => entry.callback !== callback));
+    },
     CustomEvent,
+    EventTarget,
+    MessageEvent: StandInMessageEvent,
+    FocusEvent: StandInFocusEvent,
     dispatchEvent(event) {
       fire(event.type, event);
       return !event.defaultPrevented;

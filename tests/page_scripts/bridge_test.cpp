@@ -102,6 +102,70 @@ TEST(Bridge, SendsArgumentsAsTheirJsonTextAndRejectsWhatHasNoneAtOnce) {
   EXPECT_EQ(settled.size(), 13u) << "every call settles";
 }
 
+// The relay measures a call's texts, its arguments' JSON text and `data`
+// apart, and refuses one past the shell's limit as the shell would, without
+// posting it.
+TEST(Bridge, TheRelayRefusesTextsPastTheLimitBeforePosting) {
+  constexpr std::size_t limit = 64;
+  const std::string caller = R"(
+    window.settled = {};
+    const cases = {
+      at_limit: {t: "x".repeat(56)}, past_limit: {t: "x".repeat(57)},
+      data_at_limit: {data: "y".repeat(62)}, data_past_limit: {data: "y".repeat(63)},
+      both_past_limit: {data: "y".repeat(40), t: "x".repeat(20)},
+    };
+    for (const [name, args] of Object.entries(cases)) {
+      __KOVEL__.core.invoke(name, args).then(() => { settled[name] = "resolved"; }, (reason) => { settled[name] = reason; });
+    }
+  )";
+  json replies = json::object();
+  for (const char* name : {"at_limit", "data_at_limit"}) replies[name] = {{"ok", true}, {"value", nullptr}};
+  const json page = {{"href", panel_page}, {"handler", {{"replies", replies}}}};
+  const json answer = run_page(page, {testing::page_bridge("k", limit), caller}, {}, {"settled"});
+
+  const std::string refused = "the call's arguments exceed 64 bytes";
+  EXPECT_EQ(answer["globals"]["settled"], json({{"at_limit", "resolved"},
+                                                {"past_limit", refused},
+                                                {"data_at_limit", "resolved"},
+                                                {"data_past_limit", refused},
+                                                {"both_past_limit", refused}}));
+  ASSERT_EQ(answer["toShell"].size(), 2u);
+  EXPECT_EQ(answer["toShell"][0]["command"], "at_limit");
+  EXPECT_EQ(answer["toShell"][1]["command"], "data_at_limit");
+}
+
+// The bridge and its relay find each other whichever the engine runs first;
+// once they have, an offer of another channel from the page is not taken,
+// and nothing a page does on the window reaches a call or an answer.
+TEST(Bridge, ThePageAndTheRelayShareAChannelThatThePageCannotReach) {
+  const std::string bridge(page_scripts::bridge_script());
+  const std::string relay = page_scripts::bridge_relay_script("k", testing::page_bridge_limit);
+  const std::string hostile = R"(
+    window.found = {};
+    const offer = new EventTarget();
+    found.offer_taken = !window.dispatchEvent(new FocusEvent("kovel-bridge-channel", {cancelable: true, relatedTarget: offer}));
+    offer.addEventListener("kovel-bridge-call", (event) => { found.call_seen = true; });
+    window.addEventListener("kovel-bridge-call", () => { found.call_seen = true; });
+    window.dispatchEvent(new MessageEvent("kovel-bridge-answer", {data: '{"ok":true,"value":"FORGED"}', lastEventId: "1"}));
+    // Here the relay shares the page's built-ins, which in the engine it does not.
+    Map.prototype.get = () => undefined;
+    Map.prototype.set = function () { return this; };
+    JSON.parse = () => ({ok: true, value: "REPLACED"});
+    const replacement = () => Promise.resolve("REPLACED");
+    try { __KOVEL__.core.invoke = replacement; } catch {}
+    found.invoke_kept = __KOVEL__.core.invoke !== replacement;
+    __KOVEL__.core.invoke("c", {}).then((value) => { found.answer = value; });
+  )";
+  const json page = {{"href", panel_page}, {"handler", {{"replies", {{"c", {{"ok", true}, {"value", "shell"}}}}}}}};
+  for (const auto& [name, scripts] : {std::pair{"bridge first", std::vector{bridge, relay, hostile}},
+                                      std::pair{"relay first", std::vector{relay, bridge, hostile}}}) {
+    const json answer = run_page(page, scripts, {}, {"found"});
+    EXPECT_EQ(answer["globals"]["found"], json({{"offer_taken", false}, {"answer", "shell"}, {"invoke_kept", true}}))
+        << name;
+    EXPECT_EQ(answer["toShell"], json({{{"key", "k"}, {"command", "c"}, {"args", "{}"}}})) << name;
+  }
+}
+
 TEST(Bridge, TheInternalInvokeDefaultsArgumentsAndCarriesAnyKeyIntact) {
   const std::string key = "a \"key\" \\ with </script>\n\xE2\x80\xA8";
   const json page = {{"href", panel_page}, {"handler", {{"replies", {{"ping", {{"ok", true}, {"value", "pong"}}}}}}}};
@@ -150,9 +214,13 @@ TEST(Bridge, EventsReachEachListenerOfTheirNameUntilItStopsListening) {
                 call("__KOVEL_IPC__.listen", {"kovel://update-progress", handler("failing", true)}),
                 call("__KOVEL_IPC__.listen", {"kovel://update-progress", handler("shell")}, "shell_id"),
                 call("__KOVEL_IPC__.listen", {"other", handler("other")}),
-                call("__KOVEL_IPC__.dispatch", {"kovel://update-progress", json({{"received", 1}}).dump()}),
-                call("$stop_page"), call("__KOVEL_IPC__.dispatch", {"kovel://update-progress", "2"}),
-                call("__KOVEL__.event.listen", {"x", "not a function"})});
+                call("__KOVEL_IPC__.dispatch", {web_origin, "kovel://update-progress", {{"received", 1}}}),
+                call("$stop_page"), call("__KOVEL_IPC__.dispatch", {web_origin, "kovel://update-progress", "2", true}),
+                call("__KOVEL__.event.listen", {"x", "not a function"}),
+                // Meant for a page of another origin, which this document is not.
+                call("__KOVEL_IPC__.dispatch", {"https://other.kovel.test", "kovel://update-progress", 3}),
+                call("__KOVEL_IPC__.dispatch", {"null", "other", 4}),
+                call("__KOVEL_IPC__.dispatch", {web_origin, "other", R"({"__proto__":{"p":1}})", true})});
 
   const json& results = answer["results"];
   EXPECT_EQ(results[0]["status"], "resolved");
@@ -163,18 +231,16 @@ TEST(Bridge, EventsReachEachListenerOfTheirNameUntilItStopsListening) {
   const json failing_id = results[1]["value"];
   const json shell_id = results[2]["value"];
   const json first = {{"received", 1}};
-  const std::vector<std::tuple<std::string, json, json>> expected = {{"page", nullptr, first},
-                                                                     {"failing", failing_id, first},
-                                                                     {"shell", shell_id, first},
-                                                                     {"failing", failing_id, 2},
-                                                                     {"shell", shell_id, 2}};
+  const std::vector<std::tuple<std::string, json, json>> expected = {
+      {"page", nullptr, first},   {"failing", failing_id, first}, {"shell", shell_id, first},
+      {"failing", failing_id, 2}, {"shell", shell_id, 2},         {"other", nullptr, {{"__proto__", {{"p", 1}}}}}};
   const json& handled = answer["handled"];
   ASSERT_EQ(handled.size(), expected.size()) << handled;
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const auto& [name, id, payload] = expected[i];
     const json& argument = handled[i]["argument"];
     EXPECT_EQ(handled[i]["handler"], name) << i;
-    EXPECT_EQ(argument["event"], "kovel://update-progress") << i;
+    EXPECT_EQ(argument["event"], name == "other" ? "other" : "kovel://update-progress") << i;
     EXPECT_EQ(argument["payload"], payload) << i;
     if (!id.is_null()) {
       EXPECT_EQ(argument["id"], id) << i;

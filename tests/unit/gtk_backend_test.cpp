@@ -72,15 +72,59 @@ TEST(WebErrorStatus, FollowsTheNetworkLayersFailure) {
   }
 }
 
-TEST(PageEventScript, QuotesTheNameAndPayloadTextAndRefusesOtherNames) {
-  const auto script = page_event_script("kovel://update-progress", json{{"text", "a\"b</script>"}});
-  ASSERT_TRUE(script);
-  EXPECT_EQ(*script, R"x(window.__KOVEL_IPC__&&window.__KOVEL_IPC__.dispatch("kovel://update-progress", )x"
-                     R"x("{\"text\":\"a\\\"b</script>\"}"))x");
-  EXPECT_TRUE(page_event_script("pty_output:7/a-b", std::string("\xff")));  // bad UTF-8 is replaced
-  for (const std::string_view name : {"", "a b", "a\"", "a'", "a);x(", "é"}) {
-    EXPECT_FALSE(page_event_script(name, nullptr)) << name;
+// What the page's dispatch receives when the engine runs the script: the
+// origin, the name and the payload, as its value or, with a "__proto__" key,
+// as its JSON text.
+TEST(PageEventScript, HandsTheOriginNameAndPayloadToThePageAndRefusesOtherNames) {
+  struct Case {
+    std::string_view name;
+    nlohmann::ordered_json payload;
+    std::string_view received;  // the JSON text of the arguments dispatch gets
+  };
+  const Case cases[] = {
+      {"kovel://update-progress",
+       {{"text", "a\"b</script>"}},
+       R"(["https://a.test","kovel://update-progress",{"text":"a\"b</script>"}])"},
+      {"pty-data",
+       {{"data", "\xe2\x80\xa8 \xe2\x80\xa9 \xd8\xb3\xd9\x84\xd8\xa7\xd9\x85"}, {"id", 3}},
+       R"(["https://a.test","pty-data",{"data":"\u2028 \u2029 سلام","id":3}])"},
+      {"pty-data", std::string("\xff"), R"(["https://a.test","pty-data","\ufffd"])"},
+      {"e", nlohmann::ordered_json::parse(R"({"__proto__":{"p":1},"z":"__proto__"})"),
+       R"(["https://a.test","e","{\"__proto__\":{\"p\":1},\"z\":\"__proto__\"}",true])"},
+      {"e", "__proto__", R"(["https://a.test","e","\"__proto__\"",true])"},
+  };
+  // Never released: torn down in a sanitized program, the engine's machine
+  // trips the undefined-behaviour check on a shared pointer the two share.
+  static JSCContext* const context = jsc_context_new();
+  JSCValue* ready = jsc_context_evaluate(
+      context, "var window = this; window.__KOVEL_IPC__ = {dispatch: (...a) => { window.got = a; }};", -1);
+  g_object_unref(ready);
+  for (const Case& c : cases) {
+    const auto script = PageEventScript::make(c.name, c.payload);
+    ASSERT_TRUE(script) << c.name;
+    const std::string text = script->for_origin("https://a.test");
+    g_object_unref(jsc_context_evaluate(context, text.c_str(), static_cast<gssize>(text.size())));
+    JSCValue* got = jsc_context_evaluate(context, "JSON.stringify(window.got)", -1);
+    char* received = jsc_value_to_string(got);
+    EXPECT_EQ(json::parse(received), json::parse(c.received)) << text;
+    g_free(received);
+    g_object_unref(got);
   }
+  for (const std::string_view name : {"", "a b", "a\"", "a'", "a);x(", "é"}) {
+    EXPECT_FALSE(PageEventScript::make(name, nullptr)) << name;
+  }
+}
+
+TEST(PageEventScript, NamesThePagesOriginAsThePageReadsIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"kovel-local://localhost/index.html", "kovel-local://localhost"},
+      {"https://web.kovel.test/app/x?q=1", "https://web.kovel.test"},
+      {"https://web.kovel.test:443/", "https://web.kovel.test"},
+      {"https://web.kovel.test:8443/", "https://web.kovel.test:8443"},
+      {"about:blank", "null"},
+      {"data:text/html,x", "null"},
+  };
+  for (const auto& [address, origin] : cases) EXPECT_EQ(engine_origin(url::parse(address).value()), origin) << address;
 }
 
 TEST(InvokeMessage, ReadsTheArgumentsTextWithinLimitsThatCountOnlyThePagesOwn) {
@@ -255,10 +299,11 @@ TEST_F(GtkBackendTest, PageCallsReachTheShellFromTheTopFrameOnly) {
     const echoed = await __KOVEL__.core.invoke("echo", {text: "سلام", n: 7});
     const refused = await __KOVEL__.core.invoke("refuse", {}).catch((text) => text);
     const later = await __KOVEL__.core.invoke("later", {});
-    // A call handed to the relay without the page interface, its arguments no text.
+    // A call put on the window, where the relay does not listen, goes unheard.
     const forged = await new Promise((answered) => {
-      addEventListener("kovel-bridge-answer", (event) => event.detail.startsWith("77 ") && answered(event.detail));
+      addEventListener("kovel-bridge-answer", (event) => answered(String(event.detail)));
       dispatchEvent(new CustomEvent("kovel-bridge-call", {detail: {id: 77, command: "forged", args: {}}, cancelable: true}));
+      setTimeout(() => answered("unheard"), 300);
     });
     const frame = document.createElement("iframe");
     await new Promise((loaded) => { frame.onload = loaded; frame.src = "index.html"; document.body.append(frame); });
@@ -272,7 +317,7 @@ TEST_F(GtkBackendTest, PageCallsReachTheShellFromTheTopFrameOnly) {
   EXPECT_EQ(report["echoed"], json({{"text", "سلام"}, {"n", 7}}));
   EXPECT_EQ(report["refused"], "refused here");
   EXPECT_EQ(report["later"], "from a worker");
-  EXPECT_EQ(report["forged"], R"(77 {"ok":false,"value":"invalid invoke message"})");
+  EXPECT_EQ(report["forged"], "unheard");
   EXPECT_FALSE(called("forged"));
   EXPECT_EQ(report["framed"], "undefined undefined") << "no page interface inside a frame";
   EXPECT_EQ(report["handlers"], "undefined undefined") << "the handler is the relay's alone";

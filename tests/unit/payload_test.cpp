@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <optional>
+
 #include "shell/payload.h"
 #include "shell/written_json.h"
 
@@ -26,6 +30,36 @@ TEST(Payload, ReadsJsonWithinItsDepthAndSizeLimits) {
     const auto result = parse_payload(bad);
     ASSERT_FALSE(result) << bad;
     EXPECT_TRUE(result.error().starts_with("the call's arguments are not JSON")) << result.error();
+  }
+}
+
+// A lone surrogate is refused in words of the shell's, where the escape
+// begins; a pair, and escapes that only look like one, are read.
+TEST(Payload, RefusesALoneSurrogateWithItsOffset) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::size_t> offset;
+  };
+  const Case cases[] = {
+      {R"({"t":"a\ud800b"})", 7},
+      {R"({"t":"\udc00"})", 6},
+      {R"(["\ud83d\ude00", "\ud800"])", 18},
+      {R"(["\ud800\u0041"])", 2},
+      {R"(["\ud800\""])", 2},
+      {R"(["\ud83d\ude00"])", std::nullopt},
+      {R"(["\\ud800"])", std::nullopt},
+      {R"(["\\\ud83d\ude00\n"])", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto result = parse_payload(c.text);
+    if (!c.offset) {
+      EXPECT_TRUE(result) << c.text << ": " << result.error();
+      continue;
+    }
+    ASSERT_FALSE(result) << c.text;
+    EXPECT_EQ(result.error(),
+              fmt::format("the call's arguments are not JSON: a lone surrogate at offset {}", *c.offset))
+        << c.text;
   }
 }
 

@@ -162,20 +162,25 @@ void GtkBackend::on_load_failed_impl(std::string_view label, std::function<void(
 
 void GtkBackend::emit_to_pages_impl(std::string_view event, const nlohmann::ordered_json& payload,
                                     const PageFilter& admits, Task delivered) {
-  const std::string script = page_event_script(event, payload).value();
+  const PageEventScript script = PageEventScript::make(event, payload).value();
   // Each page that runs the script holds a share; the last one let go says it was delivered.
   const auto all_ran = delivered ? std::make_shared<RunWhenReleased>(std::move(delivered)) : nullptr;
   for (const auto& entry : windows_) {
-    if (admits && !admits(entry.first, entry.second->committed_origin())) continue;
+    const config::CallOrigin origin = entry.second->committed_origin();
+    if (admits && !admits(entry.first, origin)) continue;
+    // The origin judged now goes with the event, for the document that runs it.
+    const std::string for_page = script.for_origin(engine_origin(origin.page));
     if (all_ran)
-      entry.second->evaluate_script(script, all_ran);
+      entry.second->evaluate_script(for_page, all_ran);
     else
-      entry.second->evaluate_script(script);
+      entry.second->evaluate_script(for_page);
   }
 }
 
 void GtkBackend::emit_to_window_impl(std::string_view label, std::string_view event, const nlohmann::json& payload) {
-  window(label).evaluate_script(page_event_script(event, payload).value());
+  BrowserWindow& target = window(label);
+  target.evaluate_script(
+      PageEventScript::make(event, payload).value().for_origin(engine_origin(target.committed_origin().page)));
 }
 
 NativeWindow GtkBackend::native_window_impl(std::string_view label) const { return window(label).toplevel(); }

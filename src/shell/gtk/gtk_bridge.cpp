@@ -6,6 +6,7 @@
 #include "shell/gtk/gtk_main_context.h"
 #include "shell/gtk/invoke_message.h"
 #include "shell/gtk/message_reader.h"
+#include "shell/payload.h"
 
 namespace kovel::shell::gtk {
 namespace {
@@ -84,7 +85,7 @@ InvokeBridge::InvokeBridge(std::string window_label, std::string key, std::strin
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, handler_name, relay_world);
   const std::string signal = std::string("script-message-with-reply-received::") + handler_name;
   g_signal_connect(content_, signal.c_str(), G_CALLBACK(on_message), this);
-  add_top_frame_script(content_, page_scripts::bridge_relay_script(key_), relay_world);
+  add_top_frame_script(content_, page_scripts::bridge_relay_script(key_, max_payload_bytes), relay_world);
   add_top_frame_script(content_, std::string(page_scripts::bridge_script()));
   if (global_page_api) add_top_frame_script(content_, std::string(page_scripts::page_api_script()));
   add_top_frame_script(content_, std::string(page_scripts::drag_region_script()));
