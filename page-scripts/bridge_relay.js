@@ -32,6 +32,25 @@
     answer(id, JSON.stringify({ ok: false, value: asText(reason) }));
   }
 
+  // UTF-8 bytes, as the shell counts them: a surrogate, one half of a
+  // character of four bytes, counts two.
+  function utf8Length(text) {
+    let bytes = 0;
+    for (let i = 0; i < text.length; ++i) {
+      const unit = text.charCodeAt(i);
+      bytes += unit < 0x80 ? 1 : unit < 0x800 || (unit >= 0xd800 && unit < 0xe000) ? 2 : 3;
+    }
+    return bytes;
+  }
+
+  // Counted only where the texts' length leaves the answer open.
+  function exceedsLimit(args, data) {
+    const units = args.length + data.length;
+    if (units > limit) return true;
+    if (units * 3 <= limit) return false;
+    return utf8Length(args) + utf8Length(data) > limit;
+  }
+
   // A call is "<id> <command>", its arguments' JSON text (or none) and its
   // `data` apart ("" for none). A text past the shell's limit is refused
   // here, as the shell would refuse it, before the engine copies it over.
@@ -44,7 +63,7 @@
     const id = name.slice(0, space);
     const args = event.data;
     const data = event.lastEventId;
-    if ((typeof args === "string" ? args.length : 0) + data.length > limit) {
+    if (exceedsLimit(typeof args === "string" ? args : "", data)) {
       refuse(id, `the call's arguments exceed ${limit} bytes`);
       return;
     }

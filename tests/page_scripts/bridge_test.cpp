@@ -113,13 +113,18 @@ TEST(Bridge, TheRelayRefusesTextsPastTheLimitBeforePosting) {
       at_limit: {t: "x".repeat(56)}, past_limit: {t: "x".repeat(57)},
       data_at_limit: {data: "y".repeat(62)}, data_past_limit: {data: "y".repeat(63)},
       both_past_limit: {data: "y".repeat(40), t: "x".repeat(20)},
+      two_bytes_at_limit: {t: "\u00e9".repeat(28)}, two_bytes_past_limit: {t: "\u00e9".repeat(29)},
+      three_bytes_at_limit: {t: "\u4e2d".repeat(18)}, three_bytes_past_limit: {t: "\u4e2d".repeat(19)},
+      four_bytes_at_limit: {t: "\u{1f600}".repeat(14)}, four_bytes_past_limit: {t: "\u{1f600}".repeat(15)},
     };
     for (const [name, args] of Object.entries(cases)) {
       __KOVEL__.core.invoke(name, args).then(() => { settled[name] = "resolved"; }, (reason) => { settled[name] = reason; });
     }
   )";
   json replies = json::object();
-  for (const char* name : {"at_limit", "data_at_limit"}) replies[name] = {{"ok", true}, {"value", nullptr}};
+  const char* const kept[] = {"at_limit", "data_at_limit", "two_bytes_at_limit", "three_bytes_at_limit",
+                              "four_bytes_at_limit"};
+  for (const char* name : kept) replies[name] = {{"ok", true}, {"value", nullptr}};
   const json page = {{"href", panel_page}, {"handler", {{"replies", replies}}}};
   const json answer = run_page(page, {testing::page_bridge("k", limit), caller}, {}, {"settled"});
 
@@ -128,10 +133,15 @@ TEST(Bridge, TheRelayRefusesTextsPastTheLimitBeforePosting) {
                                                 {"past_limit", refused},
                                                 {"data_at_limit", "resolved"},
                                                 {"data_past_limit", refused},
-                                                {"both_past_limit", refused}}));
-  ASSERT_EQ(answer["toShell"].size(), 2u);
-  EXPECT_EQ(answer["toShell"][0]["command"], "at_limit");
-  EXPECT_EQ(answer["toShell"][1]["command"], "data_at_limit");
+                                                {"both_past_limit", refused},
+                                                {"two_bytes_at_limit", "resolved"},
+                                                {"two_bytes_past_limit", refused},
+                                                {"three_bytes_at_limit", "resolved"},
+                                                {"three_bytes_past_limit", refused},
+                                                {"four_bytes_at_limit", "resolved"},
+                                                {"four_bytes_past_limit", refused}}));
+  ASSERT_EQ(answer["toShell"].size(), std::size(kept));
+  for (std::size_t i = 0; i < std::size(kept); ++i) EXPECT_EQ(answer["toShell"][i]["command"], kept[i]) << i;
 }
 
 // The bridge and its relay find each other whichever the engine runs first;
