@@ -53,9 +53,11 @@ TEST_F(ForeignPage, AHugeCallIsRefusedBeforeTheShellTakesItIn) {
   ASSERT_GT(before, 0);
 
   const auto found = server_->wait_for_result("bridge-hostile", 90s);
-  EXPECT_EQ(found, json({{"huge", {{"error", "the call's arguments exceed 67108864 bytes"}}},
-                         {"small", {{"error", "Command path:basename not allowed by ACL"}}}}));
-  // The call itself is 400 MiB: the shell must not have held a copy of it.
+  const json refused = {{"error", "the call's arguments exceed 67108864 bytes"}};
+  EXPECT_EQ(
+      found,
+      json({{"huge", refused}, {"wide", refused}, {"small", {{"error", "Command path:basename not allowed by ACL"}}}}));
+  // The calls are 400 MiB and 120 MiB: the shell must not have held a copy of either.
   EXPECT_LT(shell_->peak_resident_kib() - before, 128 * 1024);
 }
 
