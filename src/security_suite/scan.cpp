@@ -56,6 +56,9 @@ struct OpenFolder {
 
 FolderId id_of(const struct stat& seen) { return {seen.st_dev, seen.st_ino}; }
 
+// A path with a NUL in it would open the file named by its first part.
+bool holds_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
 // The folder name names in folder (links followed), unless it lies on a
 // pseudo file system.
 std::optional<OpenFolder> open_folder(int folder, const char* name, const platform::PseudoFileSystems& pseudo) {
@@ -117,8 +120,6 @@ class Walk {
   }
 
  private:
-  static bool holds_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
-
   // Visits the next entry of the deepest folder, or leaves it when none is left.
   void step() {
     Level& level = levels_.back();
@@ -207,9 +208,7 @@ void scan_tree(const fs::path& root, ScanTally& tally) { Walk(tally).run(root.na
 
 void scan_top_level(const fs::path& folder, ScanTally& tally) {
   const platform::PseudoFileSystems pseudo;
-  struct stat seen {};
-  if (folder.native().find('\0') != std::string::npos || ::stat(folder.c_str(), &seen) != 0 || !S_ISDIR(seen.st_mode))
-    return;
+  if (holds_nul(folder.native())) return;
   const auto opened = open_folder(AT_FDCWD, folder.c_str(), pseudo);
   if (!opened) return;
   const auto names = list_folder(opened->folder.get());
