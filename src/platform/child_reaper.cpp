@@ -6,9 +6,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "platform/pidfd.h"
 #include "util/os_error.h"
@@ -113,9 +112,10 @@ void ChildReaper::run() {
     watch_pidfds = true;
     if (wait_(watched.data(), watched.size(), timeout) < 0) {
       if (errno == EINTR) continue;
+      // With fprintf, which never throws: a closed stderr cannot end the thread.
       if (!failure_told)
-        fmt::print(stderr, "child reaper: waiting for the children failed ({}); they are looked at every {} ms\n",
-                   os_error_text(errno), poll_without_pidfd_ms);
+        std::fprintf(stderr, "child reaper: waiting for the children failed (%s); they are looked at every %d ms\n",
+                     os_error_text(errno).c_str(), poll_without_pidfd_ms);
       failure_told = true;
       if (!whole) std::this_thread::sleep_for(std::chrono::milliseconds(poll_without_pidfd_ms));
       watch_pidfds = false;

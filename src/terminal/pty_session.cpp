@@ -69,6 +69,9 @@ Written write_now(int fd, std::string_view bytes) {
 
 constexpr auto hang_up_grace = std::chrono::seconds(2);
 constexpr int ending_poll_ms = 50;
+// How often a shell that ended before the rest of its session is looked at
+// again, so that it is collected once they are gone.
+constexpr int left_leader_poll_ms = 500;
 
 }  // namespace
 
@@ -138,26 +141,29 @@ void PtySession::serve() {
   std::string pending;
   std::string buffer(read_size, '\0');
   bool output_open = true;
-  bool leader_watched = true;
+  bool leader_ended = false;
   while (!stopping_ && !ending_) {
+    // An ended shell's pidfd stays readable: then its session is looked at now and then.
+    const bool leader_left = leader_ended && !leader_.reaped();
     const bool reading = output_open && wakeup_->in_flight < events_in_flight_limit;
     const bool writing = output_open && has_input();
     pollfd watched[] = {
-        {wakeup_->event.get(), POLLIN, 0}, {leader_watched ? leader_.pidfd() : -1, POLLIN, 0}, {-1, 0, 0}};
+        {wakeup_->event.get(), POLLIN, 0}, {leader_ended ? -1 : leader_.pidfd(), POLLIN, 0}, {-1, 0, 0}};
     if (reading || writing)
       watched[2] = {terminal_.controlling_side(), static_cast<short>((reading ? POLLIN : 0) | (writing ? POLLOUT : 0)),
                     0};
-    if (poll(watched, std::size(watched), -1) < 0) {
+    const int ready = poll(watched, std::size(watched), leader_left ? left_leader_poll_ms : -1);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       if (output_open) finish_output(pending);  // the page must not wait for output that cannot come
       return;
     }
     if (watched[0].revents) wakeup_->drain();
-    if (watched[1].revents) {
+    if (watched[1].revents || (leader_left && ready == 0)) {
       // A shell that has ended with programs of its session still running
       // is collected when the session ends, so that they are still found.
       (void)leader_.reap_if_alone();
-      leader_watched = false;
+      leader_ended = true;
     }
     if (watched[2].revents & POLLOUT) drain_input();
     if ((watched[2].revents & (POLLIN | POLLHUP | POLLERR)) && !read_output(pending, buffer)) {

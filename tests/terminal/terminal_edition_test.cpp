@@ -281,6 +281,17 @@ TEST_F(TerminalEditionTest, AShellThatExitsEndsItsOutputAndIsCollectedButStaysLi
   EXPECT_EQ(terminal_.count("pty-exit", id), 1u) << "pty-exit comes once";
 }
 
+TEST_F(TerminalEditionTest, AShellThatExitsBeforeAProgramOfItsSessionIsCollectedOnceThatEnds) {
+  const std::uint32_t id = terminal_.spawn();
+  (void)terminal_.write(id, "sleep 1 </dev/null >/dev/null 2>&1 &\n");
+  const pid_t child = std::stoi(terminal_.run(id, "echo $!"));
+  (void)terminal_.write(id, "exit\n");
+  ASSERT_TRUE(terminal_.wait_for_exit(id));
+  EXPECT_TRUE(eventually([&] { return !is_running(child); }, 5000ms));
+  EXPECT_TRUE(eventually([] { return zombie_children() == 0; }, 3000ms)) << "the shell is collected without a kill";
+  EXPECT_EQ(terminal_.call("pty_kill", {{"id", id}}), nullptr);
+}
+
 TEST_F(TerminalEditionTest, KillEndsAShellThatIgnoresItsSignalsAndItsBackgroundChild) {
   const std::uint32_t id = terminal_.spawn();
   (void)terminal_.write(id, "trap '' HUP TERM INT\n");

@@ -479,6 +479,31 @@ TEST(Process, TheReaperTellsOfAFailedWaitAndWaitsOn) {
       << "told once";
 }
 
+TEST(Process, TheReaperWaitsOnWhenItCannotTellOfAFailedWait) {
+  ProgramDirectory programs;
+  programs.write("quick", "#!/bin/sh\nexit 0\n");
+  const UniqueFd kept_stderr(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
+  const UniqueFd full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+  ASSERT_TRUE(kept_stderr && full);
+  ASSERT_EQ(::dup2(full.get(), STDERR_FILENO), STDERR_FILENO);  // every write fails
+  waits_fail = true;
+  failed_waits = 0;
+  bool reaped = false;
+  {
+    const ChildReaper reaper(failing_poll);
+    if (start_detached({"quick"}, Output::discard)) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (reaper.waiting() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      reaped = reaper.waiting() == 0;
+    }
+  }
+  waits_fail = false;
+  ::dup2(kept_stderr.get(), STDERR_FILENO);
+  EXPECT_TRUE(reaped);
+  EXPECT_GT(failed_waits, 1);
+}
+
 TEST(Process, KnowsItsOwnExecutable) {
   const auto path = own_executable_path();
   ASSERT_TRUE(path) << path.error();
