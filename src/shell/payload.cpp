@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "shell/quick_json.h"
+#include "shell/utf16_escape.h"
 
 namespace kovel::shell {
 namespace {
@@ -13,27 +14,11 @@ using nlohmann::json;
 
 struct TooDeep {};
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The UTF-16 unit of a "\uXXXX" escape at `at`, if there is one.
-std::optional<unsigned> escaped_unit(std::string_view text, std::size_t at) {
+std::optional<std::uint32_t> escaped_unit(std::string_view text, std::size_t at) {
   if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
-  unsigned unit = 0;
-  for (std::size_t i = at + 2; i < at + 6; ++i) {
-    const int digit = hex_digit(text[i]);
-    if (digit < 0) return std::nullopt;
-    unit = unit * 16 + static_cast<unsigned>(digit);
-  }
-  return unit;
+  return utf16_unit(text.substr(at + 2, 4));
 }
-
-bool is_high_surrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low_surrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // Where the text escapes a lone surrogate, which no UTF-8 text can hold.
 std::optional<std::size_t> lone_surrogate_at(std::string_view text) {

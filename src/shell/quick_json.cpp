@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "shell/utf16_escape.h"
 #include "util/utf8.h"
 
 namespace kovel::shell {
@@ -252,12 +253,12 @@ class QuickReader {
         return false;
     }
     std::uint32_t code = 0;
-    if (!read_hex(code) || (code >= 0xDC00 && code <= 0xDFFF)) return false;
-    if (code >= 0xD800 && code <= 0xDBFF) {
+    if (!read_hex(code) || is_low_surrogate(code)) return false;
+    if (is_high_surrogate(code)) {
       std::uint32_t low = 0;
       if (end_ - at_ < 2 || at_[0] != '\\' || at_[1] != 'u') return false;
       at_ += 2;
-      if (!read_hex(low) || low < 0xDC00 || low > 0xDFFF) return false;
+      if (!read_hex(low) || !is_low_surrogate(low)) return false;
       code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
     }
     append_utf8(out, code);
@@ -266,20 +267,10 @@ class QuickReader {
 
   bool read_hex(std::uint32_t& code) {
     if (end_ - at_ < 4) return false;
-    for (int i = 0; i < 4; ++i, ++at_) {
-      const char digit = *at_;
-      std::uint32_t value = 0;
-      if (digit >= '0' && digit <= '9') {
-        value = static_cast<std::uint32_t>(digit - '0');
-      } else if (digit >= 'a' && digit <= 'f') {
-        value = static_cast<std::uint32_t>(digit - 'a' + 10);
-      } else if (digit >= 'A' && digit <= 'F') {
-        value = static_cast<std::uint32_t>(digit - 'A' + 10);
-      } else {
-        return false;
-      }
-      code = code << 4 | value;
-    }
+    const auto unit = utf16_unit(std::string_view(at_, 4));
+    if (!unit) return false;
+    code = *unit;
+    at_ += 4;
     return true;
   }
 
