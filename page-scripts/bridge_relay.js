@@ -32,13 +32,22 @@
     answer(id, JSON.stringify({ ok: false, value: asText(reason) }));
   }
 
-  // UTF-8 bytes, as the shell counts them: a surrogate, one half of a
-  // character of four bytes, counts two.
+  // UTF-8 bytes, as the shell receives them: a pair of surrogates is one
+  // character of four bytes, a lone one becomes U+FFFD, of three.
   function utf8Length(text) {
     let bytes = 0;
     for (let i = 0; i < text.length; ++i) {
       const unit = text.charCodeAt(i);
-      bytes += unit < 0x80 ? 1 : unit < 0x800 || (unit >= 0xd800 && unit < 0xe000) ? 2 : 3;
+      if (unit < 0x80) {
+        bytes += 1;
+      } else if (unit < 0x800) {
+        bytes += 2;
+      } else if (unit >= 0xd800 && unit < 0xdc00 && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
+        bytes += 4;
+        ++i;
+      } else {
+        bytes += 3;
+      }
     }
     return bytes;
   }

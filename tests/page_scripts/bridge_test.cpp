@@ -116,6 +116,8 @@ TEST(Bridge, TheRelayRefusesTextsPastTheLimitBeforePosting) {
       two_bytes_at_limit: {t: "\u00e9".repeat(28)}, two_bytes_past_limit: {t: "\u00e9".repeat(29)},
       three_bytes_at_limit: {t: "\u4e2d".repeat(18)}, three_bytes_past_limit: {t: "\u4e2d".repeat(19)},
       four_bytes_at_limit: {t: "\u{1f600}".repeat(14)}, four_bytes_past_limit: {t: "\u{1f600}".repeat(15)},
+      // A lone surrogate reaches the shell as U+FFFD, three bytes.
+      lone_surrogates_past_limit: {data: "\ud800".repeat(21)},
     };
     for (const [name, args] of Object.entries(cases)) {
       __KOVEL__.core.invoke(name, args).then(() => { settled[name] = "resolved"; }, (reason) => { settled[name] = reason; });
@@ -139,7 +141,8 @@ TEST(Bridge, TheRelayRefusesTextsPastTheLimitBeforePosting) {
                                                 {"three_bytes_at_limit", "resolved"},
                                                 {"three_bytes_past_limit", refused},
                                                 {"four_bytes_at_limit", "resolved"},
-                                                {"four_bytes_past_limit", refused}}));
+                                                {"four_bytes_past_limit", refused},
+                                                {"lone_surrogates_past_limit", refused}}));
   ASSERT_EQ(answer["toShell"].size(), std::size(kept));
   for (std::size_t i = 0; i < std::size(kept); ++i) EXPECT_EQ(answer["toShell"][i]["command"], kept[i]) << i;
 }
