@@ -25,8 +25,9 @@ Result<FolderEntries> folder_entries(std::string_view path, ItemReader read) {
   if (!listing) return error(listing.error());
   FolderEntries entries;
   while (const auto item = listing->next()) {
-    if (const auto entry = read_entry(listing->descriptor(), item->name, join_path(path, item->name)))
-      entries.add(*entry);
+    // Shown under its name alone: the entries keep no path, and join each
+    // to the folder only as they are written.
+    if (const auto entry = read_entry(listing->descriptor(), item->name, item->name)) entries.add(*entry);
   }
   if (listing->failure() != 0) return os_failure(listing->failure());
   return entries;
